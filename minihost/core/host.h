@@ -1,0 +1,153 @@
+// minihost: the in-process stand-in for the statistical host. One Host is
+// active at a time; the operations of the interface tables reach it through
+// Host::current().
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "host/host_records.h"
+
+namespace mh {
+
+class Host;
+
+// A counting allocator: every block is tracked until it is freed, so a run
+// can report what the module left behind.
+class Pool {
+public:
+    Pool(Host& host, std::string name);
+    ~Pool();
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
+
+    HostAllocator* allocator() { return &iface_.base; }
+    void* allocate(uint64_t size, uint32_t flags);
+    void free(void* block);
+    void release_all();  // end of the pool's life: everything goes
+    size_t live_blocks() const { return live_.size(); }
+    uint64_t live_bytes() const;
+    const std::string& name() const { return name_; }
+
+    static Pool* from(HostAllocator* a);
+
+private:
+    struct Iface {
+        HostAllocator base;
+        Pool* owner;
+    } iface_;
+    Host& host_;
+    std::string name_;
+    std::unordered_map<void*, uint64_t> live_;
+};
+
+// A task with its kernel object; minihost keeps a chain of three:
+// the session (top), the program run, and the running step.
+struct Task {
+    TaskRecord record{};
+    TaskStepLink step_link{};
+    StepRecord step{};
+    KernelObject kernel{};
+    std::vector<std::vector<void*>> item_pages;   // named-item pages of the kernel object
+    std::vector<void**> page_index;               // what kernel.item_pages points at
+};
+
+// Log lines collected during a run, and echoed to an output stream.
+class Log {
+public:
+    void line(const std::string& text);     // one complete line
+    void text(const std::string& text);     // raw text, may hold several lines
+    const std::string& contents() const { return all_; }
+    void clear() { all_.clear(); }
+    std::function<void(const std::string&)> sink;  // defaults to standard output
+private:
+    std::string all_;
+};
+
+struct HostSettings {
+    bool display = false;        // --display: display colors are available
+    bool message_ids = false;    // --message-ids: "[854/234] " before catalog messages
+    long fail_alloc = 0;         // --fail-alloc N: the N-th host allocation fails; 0: none
+    std::vector<std::pair<std::string, std::string>> libraries;  // --lib NAME=DIR, in order
+    std::string out_dir = "out"; // --out DIR: what the renderer writes
+    std::string registry_file;   // --registry FILE
+};
+
+class Host {
+public:
+    explicit Host(HostSettings settings = {});
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    static Host& current();
+    static bool active();
+
+    HostContext* context() { return &context_; }
+    Log& log() { return log_; }
+    HostSettings& settings() { return settings_; }
+
+    Pool& default_pool() { return *default_pool_; }
+    Pool& task_pool() { return *task_pool_; }
+
+    Task& top_task() { return *top_; }
+    Task& program_task() { return *program_; }
+    Task& step_task() { return *step_; }
+
+    // Starts and ends a procedure step: a fresh step task and task pool.
+    void begin_step();
+    void end_step();
+
+    // Allocation failure injection; counts every host allocation.
+    bool allocation_should_fail();
+
+    // Interned strings.
+    HostString intern(const char* text, uint64_t length);
+
+    // The step's return code, as the module last set it.
+    int32_t return_code() const { return return_code_; }
+    void set_return_code(int32_t rc) { return_code_ = rc; }
+
+    // Logs that the module called an operation minihost does not offer.
+    void report_not_offered(const char* name, int table, int index);
+
+    // Per-host state of one service area (data libraries, objects, ...),
+    // made on first use with T(Host&) and dropped with the host.
+    template <class T>
+    T& service() {
+        auto& slot = services_[std::type_index(typeid(T))];
+        if (!slot) slot = std::make_shared<T>(*this);
+        return *static_cast<T*>(slot.get());
+    }
+
+private:
+    void build_tables();
+    void build_tasks();
+
+    HostSettings settings_;
+    HostContext context_{};
+    void** tables_[HOST_TABLE_COUNT] = {};
+    uint8_t used_flags_[HOST_TABLE_COUNT] = {};
+    std::vector<std::vector<void*>> table_storage_;
+    uint8_t upper_[256] = {};
+    uint8_t classes_[256] = {};
+    EncodingRecord encoding_{};
+    Log log_;
+    std::unique_ptr<Pool> default_pool_;
+    std::unique_ptr<Pool> task_pool_;
+    std::unique_ptr<Task> top_, program_, step_;
+    long allocation_count_ = 0;
+    std::unordered_map<std::string, std::unique_ptr<HostStringRecord>> strings_;
+    std::vector<std::unique_ptr<std::string>> string_texts_;
+    uint32_t next_identity_ = 1;
+    int32_t return_code_ = 0;
+    std::map<std::type_index, std::shared_ptr<void>> services_;  // last: dropped first
+};
+
+}  // namespace mh

@@ -1,0 +1,44 @@
+// Message catalogs and their formatting.
+#pragma once
+
+#include <cstdarg>
+#include <map>
+#include <string>
+#include <utility>
+
+namespace mh {
+
+class Host;
+
+struct CatalogMessage {
+    std::string level;   // "NOTE", "WARNING", "ERROR" or "" for a plain line
+    std::string text;    // with the placeholders below
+};
+
+// Catalog texts use these placeholders, each taking the host arguments
+// named after it:
+//   %s  NUL-terminated text (const char*)
+//   %d  integer (int)
+//   %g  number (double)
+//   %T  counted text: length (int), then the characters (const char*)
+//   %D  data set: library (8 blank-padded characters), then the member
+//       field (16-bit length and 32 characters), both as pointers
+//   %N  name field: pointer to a 16-bit length and the characters
+//   %%  a percent sign
+class Catalogs {
+public:
+    explicit Catalogs(Host& host);
+    const CatalogMessage* find(int catalog, int number) const;
+    // Expands a catalog text with the host arguments that follow.
+    static std::string expand(const std::string& text, va_list args);
+    // Parses one catalog file's text; returns false and a reason on error.
+    bool load(int catalog, const std::string& text, std::string& error);
+
+private:
+    std::map<std::pair<int, int>, CatalogMessage> messages_;
+};
+
+// Builds the log line of a catalog message.
+std::string message_line(Host& host, int catalog, int number, va_list args);
+
+}  // namespace mh

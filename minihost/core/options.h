@@ -1,0 +1,42 @@
+// Host system options and symbols, set by the program and the command.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace mh {
+
+class Host;
+
+class Options {
+public:
+    explicit Options(Host&);
+    // Names are matched without regard to case.
+    const std::string* get(const std::string& name) const;
+    void set(const std::string& name, const std::string& value);
+    void unset(const std::string& name);
+    static bool is_known(const std::string& name);
+    static bool truthy(const std::string& value);
+    // The options the host also reads by number.
+    static const char* name_of_number(int number);
+
+    std::vector<std::string> trace_calls;   // set_trace_state / set_trace_option, in order
+
+private:
+    std::map<std::string, std::string> values_;
+};
+
+class Symbols {
+public:
+    explicit Symbols(Host&);
+    const std::string* get(const std::string& name) const;
+    void set(const std::string& name, const std::string& value);
+
+private:
+    std::map<std::string, std::string> values_;
+};
+
+std::string upper(std::string s);
+
+}  // namespace mh

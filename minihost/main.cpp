@@ -1,0 +1,136 @@
+// minihost: runs programs with the TERVO procedure module.
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "core/host.h"
+#include "loader/loader.h"
+#include "program/program.h"
+#include "program/run_program.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: minihost run PROGRAM [--lib NAME=DIR]... [--out DIR] [--registry FILE] [--display]\n"
+    "                            [--message-ids] [--fail-alloc N] [--module PATH]\n"
+    "       minihost version [--module PATH]\n";
+
+int usage_error(const std::string& why) {
+    std::cerr << "minihost: " << why << "\n" << kUsage;
+    return 2;
+}
+
+std::string field(const char* p, size_t n) {
+    std::string s(p, n);
+    return s.substr(0, s.find('\0'));
+}
+
+int print_version(mh::Host& host, const std::string& module_path) {
+    mh::LoadedModule module;
+    std::string error;
+    if (!mh::load_module(host, module_path, "kavtervo", module, error)) {
+        std::cout << "ERROR: " << error << "\n";
+        return 2;
+    }
+    auto image = static_cast<const char*>(module.image);
+    std::cout << "image information: " << field(image, 24) << " version " << field(image + 32, 6) << ", release "
+              << field(image + 38, 20) << ", built " << field(image + 58, 30) << "\n";
+    auto zlvercn1 = reinterpret_cast<int (*)(void*)>(dlsym(module.library, "zlvercn1"));
+    if (!zlvercn1) {
+        std::cout << "ERROR: The module exports no version entry point zlvercn1.\n";
+        mh::unload_module(module);
+        return 2;
+    }
+    uint64_t words[26] = {};
+    zlvercn1(words);
+    for (int w = 0; w < 17; ++w) {
+        if (w == 3) {
+            std::cout << "word 3: " << words[3] << "\n";
+            continue;
+        }
+        const char* t = reinterpret_cast<const char*>(words[w]);
+        std::cout << "word " << w << ": \"" << (t ? t : "") << "\"\n";
+    }
+    mh::unload_module(module);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usage_error("no command given");
+    std::string command = argv[1];
+    mh::HostSettings settings;
+    std::string program_path;
+    std::string module_path = std::getenv("KAVTERVO_MODULE") ? std::getenv("KAVTERVO_MODULE") : KAV_MODULE_PATH;
+    for (int i = 2; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](const char* name) -> const char* {
+            if (i + 1 >= argc) return nullptr;
+            (void)name;
+            return argv[++i];
+        };
+        if (a == "--lib") {
+            const char* v = value("--lib");
+            std::string s = v ? v : "";
+            size_t eq = s.find('=');
+            if (!v || eq == std::string::npos || eq == 0) return usage_error("--lib takes NAME=DIR");
+            settings.libraries.emplace_back(s.substr(0, eq), s.substr(eq + 1));
+        } else if (a == "--out") {
+            const char* v = value("--out");
+            if (!v) return usage_error("--out takes a folder");
+            settings.out_dir = v;
+        } else if (a == "--registry") {
+            const char* v = value("--registry");
+            if (!v) return usage_error("--registry takes a file");
+            settings.registry_file = v;
+        } else if (a == "--module") {
+            const char* v = value("--module");
+            if (!v) return usage_error("--module takes a library path");
+            module_path = v;
+        } else if (a == "--display") {
+            settings.display = true;
+        } else if (a == "--message-ids") {
+            settings.message_ids = true;
+        } else if (a == "--fail-alloc") {
+            const char* v = value("--fail-alloc");
+            char* end = nullptr;
+            long n = v ? std::strtol(v, &end, 10) : 0;
+            if (!v || *end != '\0' || n < 1) return usage_error("--fail-alloc takes a whole number from 1");
+            settings.fail_alloc = n;
+        } else if (!a.empty() && a[0] == '-') {
+            return usage_error("unknown option " + a);
+        } else if (program_path.empty() && command == "run") {
+            program_path = a;
+        } else {
+            return usage_error("unexpected argument " + a);
+        }
+    }
+
+    if (command == "version") {
+        mh::Host host(settings);
+        return print_version(host, module_path);
+    }
+    if (command != "run") return usage_error("unknown command " + command);
+    if (program_path.empty()) return usage_error("run needs a program");
+
+    mh::Program program;
+    std::string error;
+    if (!mh::read_program(program_path, program, error)) {
+        std::cout << error << "\n";
+        return 2;
+    }
+    mh::Host host(settings);
+    mh::LoadedModule module;
+    if (!mh::load_module(host, module_path, "kavtervo", module, error)) {
+        std::cout << "ERROR: " << error << "\n";
+        return 2;
+    }
+    mh::RunSummary summary = mh::run_program(host, program, module);
+    mh::unload_module(module);
+    return summary.failed_steps ? 1 : 0;
+}

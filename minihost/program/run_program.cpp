@@ -1,0 +1,77 @@
+#include "program/run_program.h"
+
+#include <cstdio>
+
+#include "core/host.h"
+
+namespace mh {
+
+namespace {
+
+void echo_lines(Host& host, const Program& program, int first, int last) {
+    for (int n = first; n <= last && n >= 1 && n <= static_cast<int>(program.lines.size()); ++n) {
+        char num[16];
+        std::snprintf(num, sizeof num, "%-6d ", n);
+        host.log().line(std::string(num) + program.lines[static_cast<size_t>(n - 1)]);
+    }
+}
+
+void run_host_statement(Host& host, const Program& program, Step* step, const Statement& s) {
+    std::string w = first_word(s.text);
+    const HostStatementHandler* h = find_host_statement(w);
+    if (!h) {
+        host.log().line("ERROR: Statement " + w + " is not known to the host" +
+                        (step ? std::string(" inside a procedure step") : std::string()) + " (line " +
+                        std::to_string(s.first_line) + ").");
+        return;
+    }
+    StatementContext ctx{host, program, step};
+    std::string error;
+    if (!(*h)(ctx, s, error)) host.log().line(error);
+}
+
+}  // namespace
+
+int32_t run_step(Host& host, const Step& step, int number, const LoadedModule& module) {
+    auto& input = host.service<StepInput>();
+    input.step = &step;
+    input.number = number;
+    host.begin_step();
+    size_t live_before = host.default_pool().live_blocks();
+    module.procedure_main();
+    int32_t rc = host.return_code();
+    size_t live_after = host.default_pool().live_blocks();
+    if (live_after > live_before)
+        host.log().line("WARNING: The step left " + std::to_string(live_after - live_before) +
+                        " block(s) of the default allocator unfreed.");
+    host.end_step();
+    input.step = nullptr;
+    return rc;
+}
+
+RunSummary run_program(Host& host, const Program& program, const LoadedModule& module) {
+    RunSummary summary;
+    for (const ProgramItem& item : program.items) {
+        if (!item.is_step) {
+            echo_lines(host, program, item.global.first_line, item.global.last_line);
+            run_host_statement(host, program, nullptr, item.global);
+            continue;
+        }
+        Step step = item.step;
+        echo_lines(host, program, step.first_line, step.last_line);
+        ++summary.steps;
+        if (step.procedure != "TERVO") {
+            host.log().line("ERROR: Procedure " + step.procedure + " is not known; only TERVO runs here.");
+            ++summary.failed_steps;
+            continue;
+        }
+        for (const Statement& s : step.host_statements) run_host_statement(host, program, &step, s);
+        int32_t rc = run_step(host, step, summary.steps, module);
+        host.log().line("NOTE: Step " + std::to_string(summary.steps) + " (TERVO) ended with return code " +
+                        std::to_string(rc) + ".");
+        if (rc != 0) ++summary.failed_steps;
+    }
+    return summary;
+}
+
+}  // namespace mh

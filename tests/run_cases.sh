@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Runs every end-to-end case under the given folder through minihost and
+# compares what it wrote with what the case expects.
+#
+# A case folder holds:
+#   program.prog       the program (run from the case folder)
+#   args               optional: extra minihost arguments, one line
+#   expected.tmpl      optional: the expected template of graph 1 (tervo-1.tmpl)
+#   expected-K.tmpl    optional: the expected template of graph K
+#   expected.ids       optional: message ids ([cat/num]) the log must show, one a line, in order
+#   expected.status    optional: the exit status (default 0)
+#   expected.log       optional: lines that must appear in the log, in order
+set -u
+minihost=$(realpath "$1")
+cases=$2
+pass=0
+fail=0
+for dir in "$cases"/*/; do
+  [ -f "$dir/program.prog" ] || continue
+  name=$(basename "$dir")
+  out=$(mktemp -d)
+  args=""
+  [ -f "$dir/args" ] && args=$(cat "$dir/args")
+  # shellcheck disable=SC2086
+  (cd "$dir" && "$minihost" run program.prog --out "$out" --message-ids $args) >"$out/log.txt" 2>&1
+  status=$?
+  want_status=0
+  [ -f "$dir/expected.status" ] && want_status=$(cat "$dir/expected.status")
+  ok=1
+  why=""
+  if [ "$status" != "$want_status" ]; then ok=0; why="exit status $status, expected $want_status"; fi
+  for exp in "$dir"/expected*.tmpl; do
+    [ -f "$exp" ] || continue
+    base=$(basename "$exp" .tmpl)
+    k=${base#expected}; k=${k#-}; [ -z "$k" ] && k=1
+    if ! cmp -s "$exp" "$out/tervo-$k.tmpl"; then
+      ok=0; why="$why; template $k differs"
+      diff <(tr ';' '\n' <"$exp") <(tr ';' '\n' <"$out/tervo-$k.tmpl" 2>/dev/null) | head -20
+    fi
+  done
+  if [ -f "$dir/expected.ids" ]; then
+    got=$(grep -o '^\[[0-9]*/[0-9]*\]' "$out/log.txt" | tr -d '[]')
+    want=$(grep -v '^#' "$dir/expected.ids")
+    if [ "$got" != "$want" ]; then ok=0; why="$why; message ids: got [$(echo $got)] expected [$(echo $want)]"; fi
+  fi
+  if [ -f "$dir/expected.log" ]; then
+    while IFS= read -r line; do
+      [ -z "$line" ] && continue
+      grep -qF -- "$line" "$out/log.txt" || { ok=0; why="$why; log lacks: $line"; }
+    done <"$dir/expected.log"
+  fi
+  if grep -q 'is not offered by minihost' "$out/log.txt"; then ok=0; why="$why; a host operation is not offered"; fi
+  if [ $ok = 1 ]; then
+    pass=$((pass + 1)); echo "ok   $name"
+  else
+    fail=$((fail + 1)); echo "FAIL $name: ${why#; }"; sed 's/^/    | /' "$out/log.txt" | head -60
+  fi
+  rm -rf "$out"
+done
+echo "$pass passed, $fail failed"
+[ $fail = 0 ]

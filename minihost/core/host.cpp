@@ -91,6 +91,7 @@ Host::Host(HostSettings settings) : settings_(settings) {
     }
     default_pool_ = std::make_unique<Pool>(*this, "default");
     task_pool_ = std::make_unique<Pool>(*this, "task");
+    session_pool_ = std::make_unique<Pool>(*this, "session");
     context_.tables = tables_;
     context_.used_flags = used_flags_;
     context_.upper_case_table = upper_;
@@ -130,8 +131,8 @@ void Host::build_tasks() {
     top_ = make(nullptr);
     program_ = make(top_.get());
     step_ = make(program_.get());
-    top_->kernel.allocator = default_pool_->allocator();
-    program_->kernel.allocator = default_pool_->allocator();
+    top_->kernel.allocator = session_pool_->allocator();
+    program_->kernel.allocator = session_pool_->allocator();
     step_->kernel.allocator = task_pool_->allocator();
     context_.current_task = &step_->record;
     context_.top_task_cell = &top_->record;
@@ -144,6 +145,7 @@ void Host::begin_step() {
 }
 
 void Host::end_step() {
+    for (auto& hook : step_end_hooks_) hook();
     task_pool_->release_all();
     step_->step = StepRecord{};
 }

@@ -95,14 +95,18 @@ public:
 
     Pool& default_pool() { return *default_pool_; }
     Pool& task_pool() { return *task_pool_; }
+    Pool& session_pool() { return *session_pool_; }   // kernel objects above the step
 
     Task& top_task() { return *top_; }
     Task& program_task() { return *program_; }
     Task& step_task() { return *step_; }
 
     // Starts and ends a procedure step: a fresh step task and task pool.
+    // Services that hold step-lifetime state (open data sets, parsed
+    // statements) register a hook that end_step runs, in order.
     void begin_step();
     void end_step();
+    void add_step_end_hook(std::function<void()> hook) { step_end_hooks_.push_back(std::move(hook)); }
 
     // Allocation failure injection; counts every host allocation.
     bool allocation_should_fail();
@@ -141,12 +145,14 @@ private:
     Log log_;
     std::unique_ptr<Pool> default_pool_;
     std::unique_ptr<Pool> task_pool_;
+    std::unique_ptr<Pool> session_pool_;
     std::unique_ptr<Task> top_, program_, step_;
     long allocation_count_ = 0;
     std::unordered_map<std::string, std::unique_ptr<HostStringRecord>> strings_;
     std::vector<std::unique_ptr<std::string>> string_texts_;
     uint32_t next_identity_ = 1;
     int32_t return_code_ = 0;
+    std::vector<std::function<void()>> step_end_hooks_;
     std::map<std::type_index, std::shared_ptr<void>> services_;  // last: dropped first
 };
 

@@ -5,7 +5,7 @@
 // stand-in that logs its name and fails.
 #pragma once
 
-#include "host/host_records.h"
+#include "host/all_records.h"
 
 #define HOST_UNPAREN(...) __VA_ARGS__
 #define HOST_OP(table, index, name, result, params, args) \

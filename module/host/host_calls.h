@@ -3,7 +3,7 @@
 // table with its arguments unchanged.
 #pragma once
 
-#include "host/host_records.h"
+#include "host/all_records.h"
 
 // The two words kept from connect until unload (set by mcn_main).
 extern HostContext* g_host_context;

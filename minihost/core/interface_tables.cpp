@@ -1,35 +1,19 @@
 // Builds the host's interface tables from the operation list.
-#include <type_traits>
-
 #include "core/host.h"
+#include "core/not_offered.h"
 #include "core/operations.h"
 
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 
 namespace {
 
-template <class R>
-R not_offered_result() {
-    if constexpr (std::is_void_v<R>) {
-        return;
-    } else if constexpr (std::is_pointer_v<R>) {
-        return nullptr;
-    } else if constexpr (std::is_integral_v<R>) {
-        return static_cast<R>(-1);
-    } else {
-        return R{};
-    }
-}
-
 #define HOST_OP(table, index, name, result, params, args)                 \
     result missing_##name params {                                          \
-        mh::Host::current().report_not_offered(#name, table, index);       \
-        return not_offered_result<result>();                               \
+        return mh::not_offered<result>(#name, table, index);               \
     }
 #define HOST_OP_VARIADIC(table, index, name, result, params, args)        \
     result missing_##name(HOST_UNPAREN params, ...) {                       \
-        mh::Host::current().report_not_offered(#name, table, index);       \
-        return not_offered_result<result>();                               \
+        return mh::not_offered<result>(#name, table, index);               \
     }
 #include "host/host_operations.def"
 #undef HOST_OP

@@ -1,0 +1,103 @@
+// Reading programs: statements, comments, quotes and steps.
+#include <gtest/gtest.h>
+
+#include "program/program.h"
+
+namespace {
+
+mh::Program parse(const std::string& text) {
+    mh::Program p;
+    std::string error;
+    EXPECT_TRUE(mh::parse_program("/tmp/t.prog", text, p, error)) << error;
+    return p;
+}
+
+std::vector<std::string> words(const mh::Step& s) {
+    std::vector<std::string> out;
+    for (auto& st : s.statements) out.push_back(mh::first_word(st.text));
+    return out;
+}
+
+}  // namespace
+
+TEST(ProgramReader, SplitsGlobalStatementsAndSteps) {
+    mh::Program p = parse(
+        "library demo \"data\";\n"
+        "/* a comment; with a semicolon */ options debug=\"A;B\";\n"
+        "proc tervo mapdata=demo.m;\n"
+        "  by year;\n"
+        "  choromap pop / mapid=id;\n"
+        "  title 'it''s; here';\n"
+        "run;\n"
+        "proc TERVO plotdata=p; scatter x=a y=b;\n"
+        "proc tervo; text x=a y=b text=c;\n");
+    ASSERT_EQ(p.items.size(), 5u);
+    EXPECT_FALSE(p.items[0].is_step);
+    EXPECT_EQ(mh::first_word(p.items[1].global.text), "OPTIONS");
+    EXPECT_NE(p.items[1].global.text.find("\"A;B\""), std::string::npos);
+    EXPECT_EQ(p.items[1].global.first_line, 2);
+
+    const mh::Step& s1 = p.items[2].step;
+    EXPECT_EQ(s1.procedure, "TERVO");
+    EXPECT_EQ(words(s1), (std::vector<std::string>{"PROC", "CHOROMAP"}));
+    ASSERT_EQ(s1.host_statements.size(), 2u);
+    EXPECT_EQ(mh::first_word(s1.host_statements[0].text), "BY");
+    EXPECT_NE(s1.host_statements[1].text.find("'it''s; here'"), std::string::npos);
+    EXPECT_EQ(s1.first_line, 3);
+    EXPECT_EQ(s1.last_line, 7);
+
+    // A step ends at the next PROC, or at the end of the program.
+    EXPECT_EQ(words(p.items[3].step), (std::vector<std::string>{"PROC", "SCATTER"}));
+    EXPECT_EQ(p.items[3].step.first_line, 8);
+    EXPECT_EQ(words(p.items[4].step), (std::vector<std::string>{"PROC", "TEXT"}));
+}
+
+TEST(ProgramReader, CommentsSpanningLinesKeepLineNumbers) {
+    mh::Program p = parse("/* one\n two\n three */\nproc tervo\n  mapdata=a;\nrun;\n");
+    ASSERT_EQ(p.items.size(), 1u);
+    EXPECT_EQ(p.items[0].step.statements[0].first_line, 4);
+    EXPECT_EQ(p.items[0].step.statements[0].last_line, 5);
+    EXPECT_EQ(p.folder, "/tmp");
+}
+
+TEST(ProgramReader, TitleNumbersAreHostStatementsInsideSteps) {
+    mh::Program p = parse("proc tervo; title3 'x'; footnote10 'y'; titlex 'z'; run;");
+    const mh::Step& s = p.items[0].step;
+    EXPECT_EQ(s.host_statements.size(), 2u);
+    EXPECT_EQ(words(s), (std::vector<std::string>{"PROC", "TITLEX"}));
+}
+
+TEST(ProgramReader, UnterminatedCommentOrStringIsAnErrorNamingFileAndLine) {
+    struct Case {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"proc tervo;\n/* never\nclosed", "ends inside a comment that begins on line 2"},
+        {"options a=1;\n\ntitle 'open;\nrun;", "ends inside a quoted string that begins on line 3"},
+        {"title \"a\"\"", "ends inside a quoted string that begins on line 1"},
+    };
+    for (const Case& c : cases) {
+        mh::Program p;
+        std::string error;
+        EXPECT_FALSE(mh::parse_program("dir/bad.prog", c.text, p, error));
+        EXPECT_NE(error.find("dir/bad.prog"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_EQ(error.rfind("ERROR: ", 0), 0u);
+    }
+}
+
+TEST(ProgramReader, UnreadableFileIsAnError) {
+    mh::Program p;
+    std::string error;
+    EXPECT_FALSE(mh::read_program("/nonexistent/x.prog", p, error));
+    EXPECT_NE(error.find("/nonexistent/x.prog cannot be read"), std::string::npos);
+}
+
+TEST(ProgramReader, HostTokens) {
+    auto t = mh::host_tokens("title2 justify=left height=12pt \"it\"\"s\" 'a''b' x.y;");
+    std::vector<std::string> texts;
+    for (auto& k : t) texts.push_back(k.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"title2", "justify", "=", "left", "height", "=", "12pt", "it\"s",
+                                               "a'b", "x.y", ";"}));
+    EXPECT_EQ(t[7].kind, mh::HostToken::String);
+}

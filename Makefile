@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all test demo asan-test clean
+.PHONY: all test demo asan-test bench clean
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
@@ -15,6 +15,11 @@ test: all
 
 demo: all
 	$(BUILD)/minihost run examples/world.prog --out out
+
+# Benchmarks of the data libraries (needs Google Benchmark: libbenchmark-dev).
+bench: all
+	cmake --build $(BUILD) --target data_bench -j $(JOBS)
+	$(BUILD)/data_bench
 
 asan-test:
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKAV_SANITIZE=ON $(CMAKE_FLAGS)

@@ -124,13 +124,17 @@ int main(int argc, char** argv) {
         std::cout << error << "\n";
         return 2;
     }
-    mh::Host host(settings);
     mh::LoadedModule module;
-    if (!mh::load_module(host, module_path, "kavtervo", module, error)) {
-        std::cout << "ERROR: " << error << "\n";
-        return 2;
+    mh::RunSummary summary;
+    {
+        mh::Host host(settings);
+        if (!mh::load_module(host, module_path, "kavtervo", module, error)) {
+            std::cout << "ERROR: " << error << "\n";
+            return 2;
+        }
+        summary = mh::run_program(host, program, module);
+        // The host ends first: what it discards may call back into the module.
     }
-    mh::RunSummary summary = mh::run_program(host, program, module);
     mh::unload_module(module);
     return summary.failed_steps ? 1 : 0;
 }

@@ -104,6 +104,8 @@ Host::Host(HostSettings settings) : settings_(settings) {
 }
 
 Host::~Host() {
+    // By index: a hook may make a service that adds a hook of its own.
+    for (size_t i = 0; i < end_hooks_.size(); ++i) end_hooks_[i]();
     services_.clear();
     g_current = nullptr;
 }

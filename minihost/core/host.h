@@ -107,6 +107,9 @@ public:
     void begin_step();
     void end_step();
     void add_step_end_hook(std::function<void()> hook) { step_end_hooks_.push_back(std::move(hook)); }
+    // Run when the host ends, while every service is still there: the host
+    // discards what it keeps for the module (named items, their callbacks).
+    void add_end_hook(std::function<void()> hook) { end_hooks_.push_back(std::move(hook)); }
 
     // Allocation failure injection; counts every host allocation.
     bool allocation_should_fail();
@@ -153,6 +156,7 @@ private:
     uint32_t next_identity_ = 1;
     int32_t return_code_ = 0;
     std::vector<std::function<void()>> step_end_hooks_;
+    std::vector<std::function<void()>> end_hooks_;
     std::map<std::type_index, std::shared_ptr<void>> services_;  // last: dropped first
 };
 

@@ -112,6 +112,16 @@ std::string Catalogs::expand(const std::string& text, va_list args) {
         case 'N':
             out += name_field(va_arg(args, const void*));
             break;
+        case 'L': {
+            const char* p = va_arg(args, const char*);
+            out += p ? trim_right(p, 8) : "";
+            break;
+        }
+        case 'C': {
+            const char* p = va_arg(args, const char*);
+            out += p ? trim_right(p, 32) : "";
+            break;
+        }
         case '%':
             out += '%';
             break;

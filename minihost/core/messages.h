@@ -24,6 +24,8 @@ struct CatalogMessage {
 //   %D  data set: library (8 blank-padded characters), then the member
 //       field (16-bit length and 32 characters), both as pointers
 //   %N  name field: pointer to a 16-bit length and the characters
+//   %L  8 blank-padded characters (a library name)
+//   %C  32 blank-padded characters (a member name without its length)
 //   %%  a percent sign
 class Catalogs {
 public:

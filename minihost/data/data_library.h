@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "host/all_records.h"
 
@@ -26,5 +27,24 @@ void close_dataset(Host& host, DataSet* data);
 int variable_count(const DataSet* data);
 int find_variable_number(const DataSet* data, const std::string& name);   // 0 when absent; case ignored
 const VariableInfo* variable_info(const DataSet* data, int number);       // null when out of range
+
+// The folder of the running program: the WORK library unless --lib WORK=DIR
+// says otherwise, and the base of relative LIBRARY folders and quoted paths.
+void set_program_folder(Host& host, const std::string& folder);
+// Assigns a library name (1 to 8 characters) to a folder that exists.
+bool assign_library(Host& host, const std::string& name, const std::string& folder, std::string& error);
+
+// The BY variables of the running step, in BY-statement order (empty when
+// the step has no BY statement).
+std::vector<std::string> by_variables(Host& host);
+
+// The record read last, in record layout; its address stays the same for
+// the life of the data set (of a work table, from its sort on). A variable's
+// value is at its offset.
+const unsigned char* current_record(const DataSet* data);
+int variable_offset(const DataSet* data, int number);   // -1 when out of range
+// Reads the next record (null at the end) and starts again from the first.
+const unsigned char* read_next_record(DataSet* data);
+void rewind_dataset(DataSet* data);
 
 }  // namespace mh

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/host.h"
+#include "data/data_library.h"
 
 namespace mh {
 
@@ -51,6 +52,7 @@ int32_t run_step(Host& host, const Step& step, int number, const LoadedModule& m
 
 RunSummary run_program(Host& host, const Program& program, const LoadedModule& module) {
     RunSummary summary;
+    set_program_folder(host, program.folder);   // the WORK library and the base of relative paths
     for (const ProgramItem& item : program.items) {
         if (!item.is_step) {
             echo_lines(host, program, item.global.first_line, item.global.last_line);

@@ -154,6 +154,14 @@ static_assert(offsetof(MsgArg, data) == 24);
 
 // Status returned when no class of an object's chain answers a message.
 constexpr int32_t HOST_NO_HANDLER = static_cast<int32_t>(0x80008001u);
+// Status of find_named_item when no kernel object binds the name.
+constexpr int32_t HOST_ITEM_ABSENT = static_cast<int32_t>(0x80008026u);
+
+// Types of registry values (read_registry_value).
+enum REGISTRY_TYPE : int32_t {
+    REGISTRY_BINARY = 1,
+    REGISTRY_TEXT = 3,
+};
 
 // ---------------------------------------------------------------- tasks
 
@@ -205,6 +213,18 @@ struct EncodingRecord {
 };
 static_assert(offsetof(EncodingRecord, multibyte) == 0x18);
 
+// ---------------------------------------------------------------- text services
+
+// The host's text services object. The module calls its operations with
+// the record itself as the first argument.
+struct TextServices {
+    // Position of the first whole occurrence of the pattern in the text,
+    // or -1 when the pattern does not occur.
+    int64_t (*search)(TextServices* self, const char* text, int64_t length,
+                      const char* pattern, int64_t pattern_length);   // +0x00
+};
+static_assert(offsetof(TextServices, search) == 0x00);
+
 // ---------------------------------------------------------------- context
 
 // Number of interface-table slots: table N sits at index N.
@@ -223,7 +243,7 @@ struct HostContext {
     EncodingRecord* encoding;           // +0x68
     uint8_t reserved_70[0x28];
     HostAllocator* default_allocator;   // +0x98
-    void* text_services;                // +0xA0 cached TextServices object, or null
+    TextServices* text_services;        // +0xA0 cached TextServices object, or null
     uint8_t reserved_a8[0x118];
     TaskRecord* top_task_cell;          // +0x1C0 the top task, or null
     uint8_t reserved_1c8[0x38];
@@ -236,6 +256,7 @@ static_assert(offsetof(HostContext, upper_case_table) == 0x30);
 static_assert(offsetof(HostContext, char_class_table) == 0x40);
 static_assert(offsetof(HostContext, encoding) == 0x68);
 static_assert(offsetof(HostContext, default_allocator) == 0x98);
+static_assert(offsetof(HostContext, text_services) == 0xA0);
 static_assert(offsetof(HostContext, top_task_cell) == 0x1C0);
 
 // Bits of HostContext::char_class_table.

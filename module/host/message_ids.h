@@ -68,3 +68,32 @@ constexpr uint16_t TAG_INDEX = 152;         // list position, from 1
 constexpr uint16_t TAG_DATA = 504;
 constexpr uint16_t TAG_DATA_LENGTH = 937;
 constexpr uint16_t TAG_BYTES_READ = 939;
+
+// Creating the manager and the data objects
+constexpr uint16_t TAG_MANAGER_OPTION_2481 = 2481;
+constexpr uint16_t TAG_MANAGER_OPTION_6795 = 6795;
+constexpr uint16_t TAG_DATA_OPTION_148 = 148;
+
+// "ruv"."data" describe_column and set_column_label
+constexpr uint16_t TAG_COLUMN_NAME = 348;
+constexpr uint16_t TAG_VALUE_ADDRESS = 285;
+constexpr uint16_t TAG_LENGTH = 289;
+constexpr uint16_t TAG_VARIABLE_INFO = 2224;
+
+// compile_template and its result
+constexpr uint16_t TAG_SOURCE = 1810;
+constexpr uint16_t TAG_OWNER = 2155;
+constexpr uint16_t PROP_TEMPLATE_OPTION_4995 = 4995;
+constexpr uint16_t PROP_TEMPLATE_OPTION_4232 = 4232;
+
+// The graph request
+constexpr uint16_t TAG_DYNAMICS = 174;
+constexpr uint16_t TAG_DYNAMIC_NAME = 311;
+constexpr uint16_t TAG_DYNAMIC_VALUE = 287;
+constexpr uint16_t TAG_MAP_DATA = 2690;
+constexpr uint16_t TAG_MANAGER = 867;
+constexpr uint16_t TAG_DATA_HANDLE = 321;
+constexpr uint16_t TAG_TEMPLATE = 339;
+constexpr uint16_t TAG_MULTIDATA_OPTION_291 = 291;
+constexpr uint16_t TAG_MULTIDATA_OPTION_4 = 4;
+constexpr uint16_t TAG_OUTPUT_LIST = 4964;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 
@@ -27,3 +29,11 @@ protected:
 
     std::unique_ptr<mh::Host> host_;
 };
+
+// A file path of its own for the running test, so that tests running side
+// by side (and the sanitizer run beside the plain one) never share a file.
+inline std::string test_file_path(const std::string& suffix) {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "test";
+    return ::testing::TempDir() + "/kav-" + std::to_string(::getpid()) + "-" + name + suffix;
+}

@@ -1,0 +1,326 @@
+// The data-set operations the module calls: attributes, variables, read
+// bindings, the read loop, BY groups and WHERE filters.
+#include <cstring>
+#include <string>
+
+#include "core/host.h"
+#include "core/operations.h"
+#include "data/data_set.h"
+
+namespace mh {
+
+namespace {
+
+std::string status_reason(int32_t status) {
+    switch (status) {
+    case DATA_BAD_HANDLE: return "the handle is not an open data set";
+    case DATA_NOT_OPEN: return "the work table is not open";
+    case DATA_NO_RECORD: return "no record has been read";
+    case DATA_BY_VARIABLE: return "a BY variable is missing";
+    default: break;
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "status 0x%08X", static_cast<uint32_t>(status));
+    return buf;
+}
+
+bool same_key(const DataSet& ds, const unsigned char* row) {
+    size_t at = 0;
+    for (int v : ds.group_vars) {
+        const Variable& var = ds.table->vars[static_cast<size_t>(v)];
+        if (std::memcmp(row + var.offset, ds.group_key.data() + at, static_cast<size_t>(var.length)) != 0)
+            return false;
+        at += static_cast<size_t>(var.length);
+    }
+    return true;
+}
+
+void take_key(DataSet& ds, const unsigned char* row) {
+    ds.group_key.clear();
+    for (int v : ds.group_vars) {
+        const Variable& var = ds.table->vars[static_cast<size_t>(v)];
+        ds.group_key.insert(ds.group_key.end(), row + var.offset, row + var.offset + var.length);
+    }
+}
+
+Binding* find_binding(ReadBinding* binding) {
+    DataService& svc = data_service();
+    if (!binding || !svc.bindings.count(binding)) return nullptr;
+    return reinterpret_cast<Binding*>(binding);
+}
+
+int32_t binding_transfer(ReadBinding* binding, int32_t) {
+    Binding* b = find_binding(binding);
+    return b ? transfer_bound_values(*b) : DATA_BAD_HANDLE;
+}
+
+}  // namespace
+
+const unsigned char* read_record(DataSet& ds, int32_t* status) {
+    *status = DATA_OK;
+    if (ds.kind == DataKind::Work && !ds.work_open) {
+        *status = DATA_NOT_OPEN;
+        return nullptr;
+    }
+    if (!ds.table || ds.position >= ds.readable_count()) {
+        ds.has_record = false;
+        return nullptr;
+    }
+    const unsigned char* row = ds.table->row(ds.row_at(ds.position));
+    if (ds.in_groups && !same_key(ds, row)) {
+        ds.has_record = false;
+        return nullptr;
+    }
+    std::memcpy(ds.current.data(), row, static_cast<size_t>(ds.table->record_length));
+    ++ds.position;
+    ds.has_record = true;
+    return ds.current.data();
+}
+
+void rewind(DataSet& ds) {
+    ds.position = 0;
+    ds.has_record = false;
+    ds.in_groups = false;
+}
+
+int32_t transfer_bound_values(Binding& b) {
+    if (!b.finished) return DATA_NOT_OPEN;
+    DataSet& ds = *b.owner;
+    if (!ds.has_record) return DATA_NO_RECORD;
+    for (const Bound& x : b.bound) {
+        const Variable& var = ds.table->vars[static_cast<size_t>(x.var)];
+        const unsigned char* value = ds.current.data() + var.offset;
+        if (var.type == VARIABLE_NUMERIC) {
+            store_value(widen_value(value, var.length), x.address, x.length);
+        } else {
+            size_t n = static_cast<size_t>(x.length < var.length ? x.length : var.length);
+            std::memcpy(x.address, value, n);
+            std::memset(x.address + n, ' ', static_cast<size_t>(x.length) - n);
+        }
+    }
+    return DATA_OK;
+}
+
+}  // namespace mh
+
+using mh::data_service;
+using mh::DataSet;
+
+namespace {
+
+DataSet* open_set(void* data) { return data_service().lookup(data); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- variables
+
+extern "C" int32_t mh_get_variable_info(void* data, int32_t number, VariableInfo* info) {
+    DataSet* ds = open_set(data);
+    if (!ds) return mh::DATA_BAD_HANDLE;
+    const VariableInfo* v = mh::variable_info(ds, number);
+    if (!v || !info) return v ? mh::DATA_BAD_ARGUMENT : mh::DATA_NOT_FOUND;
+    *info = *v;
+    return mh::DATA_OK;
+}
+
+extern "C" int32_t mh_get_variable_count(void* data) {
+    DataSet* ds = open_set(data);
+    return ds ? mh::variable_count(ds) : mh::DATA_BAD_HANDLE;
+}
+
+extern "C" double mh_widen_numeric(const void* value, int32_t length) {
+    return mh::widen_value(static_cast<const unsigned char*>(value), length);
+}
+
+extern "C" int32_t mh_find_variable(void* data, const char* name, int64_t length, int32_t* number, int32_t) {
+    if (number) *number = 0;
+    DataSet* ds = open_set(data);
+    if (!ds) return mh::DATA_BAD_HANDLE;
+    if (!name) return mh::DATA_BAD_ARGUMENT;
+    std::string n = length < 0 ? std::string(name) : std::string(name, static_cast<size_t>(length));
+    int k = mh::find_variable_number(ds, n);
+    if (k == 0) return mh::DATA_NOT_FOUND;
+    if (number) *number = k;
+    return mh::DATA_OK;
+}
+
+// ---------------------------------------------------------------- attributes
+
+extern "C" int32_t mh_get_table_attribute(void* data, int32_t code, void* value) {
+    DataSet* ds = open_set(data);
+    if (!ds) return mh::DATA_BAD_HANDLE;
+    if (!value) return mh::DATA_BAD_ARGUMENT;
+    const bool view = ds->kind == mh::DataKind::View;
+    int64_t v = 0;
+    switch (code) {
+    case TABLE_DESCRIPTOR: {
+        TableDescriptor d = ds->descriptor;
+        d.observation_count = view ? -1 : ds->table->count;
+        std::memcpy(value, &d, sizeof d);
+        return mh::DATA_OK;
+    }
+    case TABLE_STORED_COUNT: v = view ? -1 : ds->table->count; break;
+    case TABLE_RECORD_LENGTH: v = ds->table->record_length; break;
+    case TABLE_FILTERED_COUNT: v = ds->passing_count(); break;
+    case TABLE_COUNT_EXACT: v = view ? 0 : 1; break;
+    case TABLE_WHERE_ACTIVE: v = ds->option_filter || ds->applied_filter ? 1 : 0; break;
+    case TABLE_OBS_CAP: v = ds->obs_cap; break;
+    case TABLE_HAS_VARIABLES: v = ds->table->vars.empty() ? 0 : 1; break;
+    case TABLE_IS_VIEW: v = view ? 1 : 0; break;
+    default:
+        mh::Host::current().log().line("ERROR: Table attribute " + std::to_string(code) +
+                                       " is not offered by minihost.");
+        return mh::DATA_BAD_ARGUMENT;
+    }
+    std::memcpy(value, &v, sizeof v);
+    return mh::DATA_OK;
+}
+
+// ---------------------------------------------------------------- reading
+
+extern "C" int32_t mh_prepare_read(void* data) {
+    DataSet* ds = open_set(data);
+    if (!ds) return mh::DATA_BAD_HANDLE;
+    mh::rewind(*ds);
+    return mh::DATA_OK;
+}
+
+extern "C" ReadBinding* mh_create_read_binding(void* data, int32_t count) {
+    DataSet* ds = open_set(data);
+    if (!ds || count < 0) return nullptr;
+    auto b = std::make_unique<mh::Binding>();
+    b->owner = ds;
+    b->record.data = ds;
+    b->record.capacity = count;
+    // Work tables hand their bindings a transfer of their own; the module
+    // then calls it instead of fetch_bound_values.
+    b->record.transfer = ds->kind == mh::DataKind::Work ? &mh::binding_transfer : nullptr;
+    ReadBinding* r = &b->record;
+    data_service().bindings.insert(r);
+    ds->bindings.push_back(std::move(b));
+    return r;
+}
+
+extern "C" int32_t mh_bind_variable(ReadBinding* binding, int32_t number, int32_t, void* address, int32_t length,
+                                    int32_t, int32_t, int32_t) {
+    mh::Binding* b = mh::find_binding(binding);
+    if (!b) return mh::DATA_BAD_HANDLE;
+    const auto& vars = b->owner->table->vars;
+    if (b->finished || number < 1 || number > static_cast<int32_t>(vars.size()) || !address || length < 1 ||
+        b->record.bound >= b->record.capacity)
+        return mh::DATA_BAD_ARGUMENT;
+    if (vars[static_cast<size_t>(number - 1)].type == VARIABLE_NUMERIC && length > 8) return mh::DATA_BAD_ARGUMENT;
+    b->bound.push_back({number - 1, static_cast<unsigned char*>(address), length});
+    ++b->record.bound;
+    return mh::DATA_OK;
+}
+
+extern "C" int32_t mh_finish_binding(ReadBinding* binding) {
+    mh::Binding* b = mh::find_binding(binding);
+    if (!b) return mh::DATA_BAD_HANDLE;
+    b->finished = true;
+    return mh::DATA_OK;
+}
+
+extern "C" const void* mh_read_next_generic(void* data, int32_t* status) {
+    int32_t local = 0;
+    if (!status) status = &local;
+    DataSet* ds = open_set(data);
+    if (!ds) {
+        *status = mh::DATA_BAD_HANDLE;
+        return nullptr;
+    }
+    return mh::read_record(*ds, status);
+}
+
+extern "C" int32_t mh_handle_read_status(void* reader, int32_t status, int32_t mode) {
+    if (status >= 0 || mode != READ_STATUS_REPORT) return status;
+    DataSet* ds = open_set(reader);
+    mh::Host::current().log().line("ERROR: Reading " + (ds ? "data set " + ds->display_name : std::string("a data set")) +
+                                   " failed: " + mh::status_reason(status) + ".");
+    return status;
+}
+
+extern "C" int32_t mh_fetch_bound_values(ReadBinding* binding, int32_t) {
+    mh::Binding* b = mh::find_binding(binding);
+    return b ? mh::transfer_bound_values(*b) : mh::DATA_BAD_HANDLE;
+}
+
+extern "C" int32_t mh_end_read(void* data) {
+    DataSet* ds = open_set(data);
+    if (!ds) return mh::DATA_BAD_HANDLE;
+    mh::rewind(*ds);
+    for (auto& b : ds->bindings) data_service().bindings.erase(&b->record);
+    ds->bindings.clear();
+    return mh::DATA_OK;
+}
+
+extern "C" int32_t mh_rewind_table(void* data, int32_t) {
+    DataSet* ds = open_set(data);
+    if (!ds) return mh::DATA_BAD_HANDLE;
+    mh::rewind(*ds);
+    return mh::DATA_OK;
+}
+
+// 1 when the read is positioned at the next BY group, 0 when no group is
+// left, negative on failure. Without BY variables the data is one group.
+extern "C" int32_t mh_next_by_group(void* data) {
+    DataSet* ds = open_set(data);
+    if (!ds) return mh::DATA_BAD_HANDLE;
+    if (!ds->in_groups) {
+        std::vector<int> vars;
+        for (const std::string& name : data_service().running_by_variables()) {
+            int k = ds->table->find(name);
+            if (k < 0) {
+                mh::Host::current().log().line("ERROR: The BY variable " + name + " is not in data set " +
+                                               ds->display_name + ".");
+                return mh::DATA_BY_VARIABLE;
+            }
+            vars.push_back(k);
+        }
+        ds->group_vars = vars;
+        ds->in_groups = true;
+    } else {
+        const int64_t n = ds->readable_count();
+        while (ds->position < n && mh::same_key(*ds, ds->table->row(ds->row_at(ds->position)))) ++ds->position;
+    }
+    if (ds->position >= ds->readable_count()) return 0;
+    mh::take_key(*ds, ds->table->row(ds->row_at(ds->position)));
+    return 1;
+}
+
+// ---------------------------------------------------------------- WHERE
+
+extern "C" int32_t mh_compile_where(void* data, const char* text, int64_t length, void** filter) {
+    if (filter) *filter = nullptr;
+    DataSet* ds = open_set(data);
+    if (!ds) return mh::DATA_BAD_HANDLE;
+    if (!text || !filter) return mh::DATA_BAD_ARGUMENT;
+    std::string t = length < 0 ? std::string(text) : std::string(text, static_cast<size_t>(length));
+    size_t column = 0;
+    std::string why;
+    auto f = mh::compile_where_text(t, ds->table, column, why);
+    if (!f) return mh::DATA_BAD_WHERE;
+    *filter = data_service().keep(std::move(f));
+    return mh::DATA_OK;
+}
+
+extern "C" int32_t mh_set_where_mode(void* data, int32_t mode) {
+    DataSet* ds = open_set(data);
+    if (!ds) return mh::DATA_BAD_HANDLE;
+    ds->where_mode = mode;
+    return mh::DATA_OK;
+}
+
+// The filter joins the data-set option's WHERE= (both must hold) and takes
+// the place of a filter applied before.
+extern "C" int32_t mh_apply_where(void* data, void* filter, int32_t) {
+    DataSet* ds = open_set(data);
+    if (!ds) return mh::DATA_BAD_HANDLE;
+    if (!filter || !data_service().is_kept(filter)) return mh::DATA_BAD_ARGUMENT;
+    auto* f = static_cast<const mh::WhereFilter*>(filter);
+    if (f->table != ds->table) return mh::DATA_BAD_ARGUMENT;
+    ds->applied_filter = f;
+    ds->refilter();
+    return mh::DATA_OK;
+}

@@ -1,0 +1,177 @@
+// The inside of minihost's data sets: tables held in memory in record
+// layout, the open data sets that the module's DataHandles point at, and
+// the service that owns them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "data/data_library.h"
+#include "host/data_records.h"
+
+namespace mh {
+
+class Host;
+struct Step;
+
+// Statuses of the data services; negative is failure.
+constexpr int32_t DATA_OK = 0;
+constexpr int32_t DATA_BAD_HANDLE = static_cast<int32_t>(0x80003001u);
+constexpr int32_t DATA_BAD_ARGUMENT = static_cast<int32_t>(0x80003002u);
+constexpr int32_t DATA_NOT_FOUND = static_cast<int32_t>(0x80003003u);
+constexpr int32_t DATA_NOT_OPEN = static_cast<int32_t>(0x80003004u);
+constexpr int32_t DATA_NO_RECORD = static_cast<int32_t>(0x80003005u);
+constexpr int32_t DATA_BAD_WHERE = static_cast<int32_t>(0x80003006u);
+constexpr int32_t DATA_BY_VARIABLE = static_cast<int32_t>(0x80003007u);
+constexpr int32_t DATA_NO_MEMORY = static_cast<int32_t>(0x80003008u);
+
+struct Variable {
+    std::string name;             // as stored
+    std::string upper;            // for lookups without regard to case
+    int32_t type = VARIABLE_NUMERIC;
+    int32_t length = 8;           // bytes in the record
+    int32_t offset = 0;           // in the record
+    std::string label;
+    std::string format;           // format name, upper case, "" when none
+    int32_t format_width = 0;
+    int32_t format_decimals = 0;
+    VariableInfo info{};          // what get_variable_info hands out
+};
+
+// Rows in record layout: characters blank-padded; a number stored in L
+// bytes keeps the L most significant bytes of its double (the double's
+// bytes 8-L to 7, in their own order), so that 8 bytes hold it exactly.
+struct Table {
+    std::vector<Variable> vars;
+    int32_t record_length = 0;
+    int64_t count = 0;
+    std::vector<unsigned char> rows;
+
+    const unsigned char* row(int64_t i) const { return rows.data() + i * record_length; }
+    void finish_layout();         // offsets, record length and VariableInfo
+    int find(const std::string& name) const;   // index, or -1; case ignored
+};
+
+// Reads a stored number of `length` bytes as a double.
+double widen_value(const unsigned char* value, int32_t length);
+// Stores a double in `length` bytes.
+void store_value(double value, unsigned char* out, int32_t length);
+
+struct WhereNode;
+// A compiled WHERE text, tied to the variables of one table.
+struct WhereFilter {
+    std::string text;
+    std::shared_ptr<const Table> table;
+    std::unique_ptr<WhereNode> root;
+    ~WhereFilter();
+    bool matches(const unsigned char* row) const;
+};
+
+// Compiles `text` against `table`. On failure returns null and sets the
+// 1-based byte column of the fault and what is wrong.
+std::unique_ptr<WhereFilter> compile_where_text(const std::string& text, std::shared_ptr<const Table> table,
+                                                size_t& column, std::string& why);
+
+struct Binding;
+
+enum class DataKind { Member, View, Work };
+
+struct DataSet {
+    DataSetRecord head{};         // first: a DataHandle points here
+    DataKind kind = DataKind::Member;
+    std::string display_name;     // LIB.MEMBER or the path, for messages
+    TableDescriptor descriptor{};
+    std::shared_ptr<const Table> table;
+    std::unique_ptr<WhereFilter> option_filter;   // where= of the data-set options
+    const WhereFilter* applied_filter = nullptr;  // apply_where; owned by the service
+    int32_t where_mode = 0;
+    int64_t obs_cap = -1;
+
+    // Rows that pass the filters, in stored order (all rows when `all_pass`).
+    bool all_pass = true;
+    std::vector<int64_t> passing;
+    int64_t passing_count() const { return all_pass ? (table ? table->count : 0) : static_cast<int64_t>(passing.size()); }
+    int64_t readable_count() const;      // under the OBS= cap
+    int64_t row_at(int64_t k) const { return all_pass ? k : passing[static_cast<size_t>(k)]; }
+    void refilter();
+
+    // Read position and BY-group state.
+    int64_t position = 0;
+    bool has_record = false;
+    bool in_groups = false;
+    std::vector<int> group_vars;          // variables (indices) the BY groups follow
+    std::vector<unsigned char> group_key;
+    std::vector<unsigned char> current;   // the record just read; its address never changes
+    bool work_open = false;               // work tables: open_work_table was called
+
+    std::vector<std::unique_ptr<Binding>> bindings;
+    ~DataSet();
+};
+
+struct Bound {
+    int var = 0;                  // index into the table's variables
+    unsigned char* address = nullptr;
+    int32_t length = 0;
+};
+
+struct Binding {
+    ReadBinding record{};         // first: the module's ReadBinding points here
+    DataSet* owner = nullptr;
+    bool finished = false;
+    std::vector<Bound> bound;
+};
+
+// Per-host state of the data services.
+class DataService {
+public:
+    explicit DataService(Host& host);
+    ~DataService();
+
+    Host& host;
+    std::map<std::string, std::string> libraries;   // upper-case name -> folder
+    std::string program_folder;
+
+    DataSet* lookup(const void* handle) const;       // null when not an open data set
+    DataSet* adopt(std::unique_ptr<DataSet> data);
+    void close(DataSet* data);
+    void close_all();
+    WhereFilter* keep(std::unique_ptr<WhereFilter> filter);
+    bool is_kept(const void* filter) const;
+    std::unordered_set<const void*> bindings;        // live ReadBindings
+
+    std::string work_folder();
+    bool assign(const std::string& name, const std::string& folder, std::string& error);
+
+    // BY variables of each step, from the BY statement.
+    std::map<const Step*, std::vector<std::string>> by_variables;
+    std::vector<std::string> running_by_variables();
+
+private:
+    void apply_settings();
+    bool settings_applied_ = false;
+    std::unordered_map<const void*, std::unique_ptr<DataSet>> open_;
+    std::vector<std::unique_ptr<WhereFilter>> filters_;
+};
+
+DataService& data_service();   // of the current host
+
+// Reading, shared by the operations and minihost's own readers.
+const unsigned char* read_record(DataSet& data, int32_t* status);
+void rewind(DataSet& data);
+int32_t transfer_bound_values(Binding& binding);
+
+// Loads a CSV member (with its sidecar when one exists). On failure returns
+// null and sets `error` to the ERROR line.
+std::shared_ptr<Table> load_csv_member(const std::string& csv_path, const std::string& sidecar_path,
+                                       std::string& error);
+
+// Fills the descriptor of a data set.
+void fill_descriptor(TableDescriptor& d, const std::string& library, const std::string& member,
+                     const char* member_type, int64_t count);
+
+}  // namespace mh

@@ -1,0 +1,591 @@
+// Data libraries: library names, members and views, the data-set options,
+// and the life of open data sets.
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "core/host.h"
+#include "data/csv_reader.h"
+#include "data/data_set.h"
+#include "program/program.h"
+
+namespace fs = std::filesystem;
+
+namespace mh {
+
+namespace {
+
+constexpr int kMaxViewDepth = 16;
+
+std::string upper_text(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+std::string lower_text(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+bool valid_name(const std::string& name, size_t max) {
+    if (name.empty() || name.size() > max) return false;
+    if (!(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_')) return false;
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+}
+
+// A file of `folder` whose name equals `wanted` without regard to case; an
+// exact match wins. Empty when there is none.
+std::string find_file(const std::string& folder, const std::string& wanted) {
+    std::error_code ec;
+    fs::path exact = fs::path(folder) / wanted;
+    if (fs::is_regular_file(exact, ec)) return exact.string();
+    std::string w = lower_text(wanted);
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (lower_text(it->path().filename().string()) == w && it->is_regular_file(ec)) return it->path().string();
+    }
+    return "";
+}
+
+std::string resolve(const std::string& base, const std::string& path) {
+    fs::path p(path);
+    if (p.is_absolute() || base.empty()) return p.lexically_normal().string();
+    return (fs::path(base) / p).lexically_normal().string();
+}
+
+std::string display(const std::string& library, const std::string& member) {
+    return upper_text(library) + "." + upper_text(member);
+}
+
+struct MemberFiles {
+    std::string csv, sidecar, view;
+};
+
+bool locate_in_folder(const std::string& folder, const std::string& shown, const std::string& member,
+                      MemberFiles& files, std::string& error) {
+    files.csv = find_file(folder, member + ".csv");
+    files.view = find_file(folder, member + ".view");
+    if (!files.csv.empty() && !files.view.empty()) {
+        error = "ERROR: Data set " + shown + " is both " + fs::path(files.csv).filename().string() + " and " +
+                fs::path(files.view).filename().string() + " in " + folder + ". Remove one of them.";
+        return false;
+    }
+    if (files.csv.empty() && files.view.empty()) {
+        error = "ERROR: Data set " + shown + " does not exist: " + folder + " has no " + member + ".csv and no " +
+                member + ".view.";
+        return false;
+    }
+    if (!files.csv.empty()) files.sidecar = find_file(folder, member + ".vars.csv");
+    return true;
+}
+
+bool check_member_name(const std::string& member, std::string& error) {
+    if (valid_name(member, 32)) return true;
+    error = "ERROR: \"" + member +
+            "\" is not a member name. A member name has 1 to 32 letters, digits or underscores and does not "
+            "begin with a digit.";
+    return false;
+}
+
+bool locate_member(DataService& svc, const std::string& library, const std::string& member, std::string& folder,
+                   MemberFiles& files, std::string& error) {
+    std::string lib = upper_text(library.empty() ? "WORK" : library);
+    if (!check_member_name(member, error)) return false;
+    if (lib == "WORK") {
+        folder = svc.work_folder();
+    } else {
+        auto it = svc.libraries.find(lib);
+        if (it == svc.libraries.end()) {
+            error = "ERROR: The library " + lib + " is not assigned. Assign it with library " + lower_text(lib) +
+                    " \"folder\"; or run minihost with --lib " + lib + "=FOLDER.";
+            return false;
+        }
+        folder = it->second;
+    }
+    return locate_in_folder(folder, display(lib, member), member, files, error);
+}
+
+std::shared_ptr<const Table> load_table(DataService& svc, const std::string& library, const std::string& folder,
+                                        const MemberFiles& files, int depth, std::string& error);
+
+// A view: "from MEMBER [where CONDITION]" or "from LIB.MEMBER ...", with an
+// optional ";" at the end. Its rows are read from the other member when the
+// view is opened.
+std::shared_ptr<const Table> load_view(DataService& svc, const std::string& library, const std::string& folder,
+                                       const std::string& path, int depth, std::string& error) {
+    std::string text;
+    if (!read_text_file(path, text, error)) return nullptr;
+    int bl = 0, bc = 0;
+    std::string what;
+    if (!check_text_bytes(text, bl, bc, what)) {
+        error = "ERROR: " + path + ", line " + std::to_string(bl) + ", column " + std::to_string(bc) + ": " + what;
+        return nullptr;
+    }
+    auto position = [&](size_t offset, int& line, int& column) {
+        line = 1;
+        size_t start = 0;
+        for (size_t i = 0; i < offset && i < text.size(); ++i)
+            if (text[i] == '\n') {
+                ++line;
+                start = i + 1;
+            }
+        column = static_cast<int>(offset - start) + 1;
+    };
+    auto fault = [&](size_t offset, const std::string& why) {
+        int line, column;
+        position(offset, line, column);
+        error = "ERROR: " + path + ", line " + std::to_string(line) + ", column " + std::to_string(column) + ": " +
+                why;
+        return nullptr;
+    };
+    size_t i = 0;
+    auto skip_blanks = [&] {
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    };
+    auto word = [&] {
+        size_t k = i;
+        while (k < text.size() && (std::isalnum(static_cast<unsigned char>(text[k])) || text[k] == '_')) ++k;
+        std::string w = text.substr(i, k - i);
+        i = k;
+        return w;
+    };
+    skip_blanks();
+    size_t from_at = i;
+    if (upper_text(word()) != "FROM") return fault(from_at, "a view begins with \"from MEMBER\".");
+    skip_blanks();
+    size_t name_at = i;
+    std::string source_lib, source = word();
+    bool two_level = i < text.size() && text[i] == '.';
+    if (two_level) {
+        ++i;
+        source_lib = source;
+        source = word();
+    }
+    if (source.empty() || (two_level && source_lib.empty()))
+        return fault(name_at, "a member name must follow \"from\".");
+    skip_blanks();
+    size_t end = text.size();
+    while (end > i && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+    if (end > i && text[end - 1] == ';') --end;
+    while (end > i && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+    std::string condition;
+    size_t condition_at = 0;
+    if (i < end) {
+        size_t word_at = i;
+        if (upper_text(word()) != "WHERE")
+            return fault(word_at, "only \"where CONDITION\" may follow the member name of a view.");
+        skip_blanks();
+        condition_at = i;
+        condition = i < end ? text.substr(i, end - i) : "";
+        if (condition.empty()) return fault(i, "a condition must follow \"where\".");
+    }
+    if (depth >= kMaxViewDepth) return fault(name_at, "views read each other in a loop, or nest too deeply.");
+
+    // A one-level name is a member of the view's own library (its folder,
+    // for a view opened by path).
+    std::string source_folder, why;
+    MemberFiles files;
+    std::string lib_for_lookup = two_level ? upper_text(source_lib) : library;
+    bool found = !two_level && library.empty()
+                     ? check_member_name(source, why) &&
+                           locate_in_folder(folder, upper_text(source), source, files, why)
+                     : locate_member(svc, lib_for_lookup, source, source_folder, files, why);
+    if (!two_level && library.empty()) source_folder = folder;
+    if (!found) {
+        std::string reason = why.rfind("ERROR: ", 0) == 0 ? why.substr(7) : why;
+        return fault(name_at, "the view reads " + (lib_for_lookup.empty() ? upper_text(source) : display(lib_for_lookup, source)) +
+                                  ", which cannot be opened. " + reason);
+    }
+    auto base = load_table(svc, lib_for_lookup, source_folder, files, depth + 1, error);
+    if (!base) return nullptr;
+    if (condition.empty()) return base;
+    size_t column = 0;
+    auto filter = compile_where_text(condition, base, column, why);
+    if (!filter) return fault(condition_at + (column ? column - 1 : 0), "the condition is not valid: " + why);
+    auto table = std::make_shared<Table>();
+    table->vars = base->vars;
+    table->finish_layout();
+    for (int64_t r = 0; r < base->count; ++r) {
+        const unsigned char* row = base->row(r);
+        if (!filter->matches(row)) continue;
+        table->rows.insert(table->rows.end(), row, row + base->record_length);
+        ++table->count;
+    }
+    return table;
+}
+
+std::shared_ptr<const Table> load_table(DataService& svc, const std::string& library, const std::string& folder,
+                                        const MemberFiles& files, int depth, std::string& error) {
+    if (!files.view.empty()) return load_view(svc, library, folder, files.view, depth, error);
+    return load_csv_member(files.csv, files.sidecar, error);
+}
+
+// Data-set options: where=(CONDITION) and obs=N, in any order.
+bool apply_options(DataSet& ds, const std::string& options, std::string& error) {
+    size_t i = 0;
+    const std::string& t = options;
+    auto skip = [&] {
+        while (i < t.size() && std::isspace(static_cast<unsigned char>(t[i]))) ++i;
+    };
+    for (;;) {
+        skip();
+        if (i >= t.size()) return true;
+        size_t k = i;
+        while (k < t.size() && (std::isalnum(static_cast<unsigned char>(t[k])) || t[k] == '_')) ++k;
+        std::string name = upper_text(t.substr(i, k - i));
+        i = k;
+        skip();
+        if (name.empty() || i >= t.size() || t[i] != '=') {
+            error = "ERROR: The data-set options of " + ds.display_name + " (\"" + options +
+                    "\") are not understood. Write where=(CONDITION) or obs=N.";
+            return false;
+        }
+        ++i;
+        skip();
+        if (name == "WHERE") {
+            if (i >= t.size() || t[i] != '(') {
+                error = "ERROR: WHERE= of " + ds.display_name +
+                        " takes its condition in parentheses, as where=(pop > 100).";
+                return false;
+            }
+            size_t start = ++i;
+            int depth = 1;
+            char quote = 0;
+            for (; i < t.size(); ++i) {
+                char c = t[i];
+                if (quote) {
+                    if (c == quote) quote = 0;
+                } else if (c == '\'' || c == '"') {
+                    quote = c;
+                } else if (c == '(') {
+                    ++depth;
+                } else if (c == ')' && --depth == 0) {
+                    break;
+                }
+            }
+            if (i >= t.size()) {
+                error = "ERROR: The condition of WHERE= of " + ds.display_name + " has no closing \")\".";
+                return false;
+            }
+            std::string condition = t.substr(start, i - start);
+            ++i;
+            size_t column = 0;
+            std::string why;
+            ds.option_filter = compile_where_text(condition, ds.table, column, why);
+            if (!ds.option_filter) {
+                error = "ERROR: The WHERE= condition of " + ds.display_name + " is not valid at column " +
+                        std::to_string(column) + " of \"" + condition + "\": " + why;
+                return false;
+            }
+        } else if (name == "OBS") {
+            size_t k2 = i;
+            while (k2 < t.size() && std::isdigit(static_cast<unsigned char>(t[k2]))) ++k2;
+            std::string digits = t.substr(i, k2 - i);
+            if (digits.empty() || digits.size() > 15 ||
+                (k2 < t.size() && !std::isspace(static_cast<unsigned char>(t[k2])))) {
+                size_t e = k2;
+                while (e < t.size() && !std::isspace(static_cast<unsigned char>(t[e]))) ++e;
+                error = "ERROR: OBS= of " + ds.display_name + " takes a whole number of 0 or more, not \"" +
+                        t.substr(i, e - i) + "\".";
+                return false;
+            }
+            ds.obs_cap = std::stoll(digits);
+            i = k2;
+        } else {
+            error = "ERROR: The data-set option " + name + "= of " + ds.display_name +
+                    " is not known. Use where=(CONDITION) or obs=N.";
+            return false;
+        }
+    }
+}
+
+DataSet* finish_open(DataService& svc, std::unique_ptr<DataSet> ds, const std::string& options, std::string& error) {
+    if (!apply_options(*ds, options, error)) return nullptr;
+    ds->refilter();
+    ds->current.assign(static_cast<size_t>(std::max<int32_t>(1, ds->table->record_length)), ' ');
+    return svc.adopt(std::move(ds));
+}
+
+const void* own_read(void* data, int32_t* status) {
+    int32_t local = 0;
+    if (!status) status = &local;
+    DataSet* ds = data_service().lookup(data);
+    if (!ds) {
+        *status = DATA_BAD_HANDLE;
+        return nullptr;
+    }
+    return read_record(*ds, status);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ DataSet
+
+DataSet::~DataSet() = default;
+
+int64_t DataSet::readable_count() const {
+    int64_t n = passing_count();
+    return obs_cap >= 0 && obs_cap < n ? obs_cap : n;
+}
+
+void DataSet::refilter() {
+    passing.clear();
+    all_pass = !option_filter && !applied_filter;
+    if (!all_pass && table) {
+        for (int64_t r = 0; r < table->count; ++r) {
+            const unsigned char* row = table->row(r);
+            if (option_filter && !option_filter->matches(row)) continue;
+            if (applied_filter && !applied_filter->matches(row)) continue;
+            passing.push_back(r);
+        }
+    }
+    position = 0;
+    has_record = false;
+    in_groups = false;
+}
+
+// ------------------------------------------------------------------ DataService
+
+DataService::DataService(Host& h) : host(h) {
+    host.add_step_end_hook([this] {
+        close_all();
+        by_variables.clear();
+    });
+    apply_settings();
+}
+
+DataService::~DataService() = default;
+
+DataService& data_service() { return Host::current().service<DataService>(); }
+
+void DataService::apply_settings() {
+    if (settings_applied_) return;
+    settings_applied_ = true;
+    for (auto& [name, folder] : host.settings().libraries) {
+        std::string error;
+        std::error_code ec;
+        if (!assign(name, fs::absolute(folder, ec).lexically_normal().string(), error)) host.log().line(error);
+    }
+}
+
+std::string DataService::work_folder() {
+    apply_settings();
+    auto it = libraries.find("WORK");
+    if (it != libraries.end()) return it->second;
+    return program_folder.empty() ? "." : program_folder;
+}
+
+bool DataService::assign(const std::string& name, const std::string& folder, std::string& error) {
+    if (!valid_name(name, 8)) {
+        error = "ERROR: \"" + name +
+                "\" is not a library name. A library name has 1 to 8 letters, digits or underscores and does not "
+                "begin with a digit.";
+        return false;
+    }
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        error = "ERROR: The folder \"" + folder + "\" of library " + upper_text(name) +
+                " does not exist. Name a folder that holds the library's CSV files.";
+        return false;
+    }
+    libraries[upper_text(name)] = folder;
+    return true;
+}
+
+DataSet* DataService::lookup(const void* handle) const {
+    if (!handle) return nullptr;
+    auto it = open_.find(handle);
+    return it == open_.end() ? nullptr : it->second.get();
+}
+
+DataSet* DataService::adopt(std::unique_ptr<DataSet> data) {
+    DataSet* p = data.get();
+    p->head.read = own_read;
+    open_[p] = std::move(data);
+    return p;
+}
+
+void DataService::close(DataSet* data) {
+    auto it = open_.find(data);
+    if (it == open_.end()) return;
+    for (auto& b : it->second->bindings) bindings.erase(b.get());
+    open_.erase(it);
+}
+
+void DataService::close_all() {
+    open_.clear();
+    bindings.clear();
+    filters_.clear();
+}
+
+WhereFilter* DataService::keep(std::unique_ptr<WhereFilter> filter) {
+    filters_.push_back(std::move(filter));
+    return filters_.back().get();
+}
+
+bool DataService::is_kept(const void* filter) const {
+    for (auto& f : filters_)
+        if (f.get() == filter) return true;
+    return false;
+}
+
+std::vector<std::string> DataService::running_by_variables() {
+    const Step* step = host.service<StepInput>().step;
+    auto it = by_variables.find(step);
+    return it == by_variables.end() ? std::vector<std::string>{} : it->second;
+}
+
+// ------------------------------------------------------------------ the interface
+
+DataSet* open_dataset(Host& host, const std::string& library, const std::string& member,
+                      const std::string& options, std::string& error) {
+    DataService& svc = host.service<DataService>();
+    std::string folder;
+    MemberFiles files;
+    if (!locate_member(svc, library, member, folder, files, error)) return nullptr;
+    std::string lib = upper_text(library.empty() ? "WORK" : library);
+    auto table = load_table(svc, lib, folder, files, 0, error);
+    if (!table) return nullptr;
+    auto ds = std::make_unique<DataSet>();
+    bool view = !files.view.empty();
+    ds->kind = view ? DataKind::View : DataKind::Member;
+    ds->head.flags = view ? 0 : DATASET_GENERIC_READ;
+    ds->display_name = display(lib, member);
+    ds->table = table;
+    fill_descriptor(ds->descriptor, lib, upper_text(member), view ? "VIEW" : "DATA", view ? -1 : table->count);
+    return finish_open(svc, std::move(ds), options, error);
+}
+
+DataSet* open_dataset_path(Host& host, const std::string& path, const std::string& options, std::string& error) {
+    DataService& svc = host.service<DataService>();
+    std::string full = resolve(svc.program_folder, path);
+    fs::path p(full);
+    std::string ext = lower_text(p.extension().string());
+    MemberFiles files;
+    std::string stem = p.stem().string();
+    if (ext == ".view") {
+        files.view = full;
+    } else {
+        files.csv = full;
+        if (ext == ".csv") {
+            std::string sidecar = (p.parent_path() / (stem + ".vars.csv")).string();
+            std::error_code ec;
+            if (fs::is_regular_file(sidecar, ec)) files.sidecar = sidecar;
+        }
+    }
+    std::string folder = p.parent_path().string();
+    auto table = load_table(svc, "", folder, files, 0, error);
+    if (!table) return nullptr;
+    auto ds = std::make_unique<DataSet>();
+    bool view = !files.view.empty();
+    ds->kind = view ? DataKind::View : DataKind::Member;
+    ds->head.flags = view ? 0 : DATASET_GENERIC_READ;
+    ds->display_name = "\"" + path + "\"";
+    ds->table = table;
+    fill_descriptor(ds->descriptor, "", upper_text(stem), view ? "VIEW" : "DATA", view ? -1 : table->count);
+    return finish_open(svc, std::move(ds), options, error);
+}
+
+void close_dataset(Host& host, DataSet* data) { host.service<DataService>().close(data); }
+
+int variable_count(const DataSet* data) {
+    return data && data->table ? static_cast<int>(data->table->vars.size()) : 0;
+}
+
+int find_variable_number(const DataSet* data, const std::string& name) {
+    if (!data || !data->table) return 0;
+    std::string n = name;
+    while (!n.empty() && n.back() == ' ') n.pop_back();
+    return data->table->find(n) + 1;
+}
+
+const VariableInfo* variable_info(const DataSet* data, int number) {
+    if (!data || !data->table || number < 1 || number > static_cast<int>(data->table->vars.size())) return nullptr;
+    return &data->table->vars[static_cast<size_t>(number - 1)].info;
+}
+
+void set_program_folder(Host& host, const std::string& folder) {
+    std::error_code ec;
+    host.service<DataService>().program_folder = fs::absolute(folder, ec).lexically_normal().string();
+}
+
+bool assign_library(Host& host, const std::string& name, const std::string& folder, std::string& error) {
+    return host.service<DataService>().assign(name, folder, error);
+}
+
+std::vector<std::string> by_variables(Host& host) { return host.service<DataService>().running_by_variables(); }
+
+const unsigned char* current_record(const DataSet* data) { return data ? data->current.data() : nullptr; }
+
+int variable_offset(const DataSet* data, int number) {
+    if (!data || !data->table || number < 1 || number > static_cast<int>(data->table->vars.size())) return -1;
+    return data->table->vars[static_cast<size_t>(number - 1)].offset;
+}
+
+const unsigned char* read_next_record(DataSet* data) {
+    int32_t status = 0;
+    return data ? read_record(*data, &status) : nullptr;
+}
+
+void rewind_dataset(DataSet* data) {
+    if (data) rewind(*data);
+}
+
+// ------------------------------------------------------------------ statements
+
+namespace {
+
+bool library_statement(StatementContext& ctx, const Statement& s, std::string& error) {
+    auto tokens = host_tokens(s.text);
+    if (tokens.size() != 3 || tokens[1].kind != HostToken::Word || tokens[2].kind != HostToken::String) {
+        error = "ERROR: LIBRARY takes the form library NAME \"folder\"; (line " + std::to_string(s.first_line) + ").";
+        return false;
+    }
+    DataService& svc = ctx.host.service<DataService>();
+    if (svc.program_folder.empty()) set_program_folder(ctx.host, ctx.program.folder);
+    if (!svc.assign(tokens[1].text, resolve(svc.program_folder, tokens[2].text), error)) {
+        error += " (line " + std::to_string(s.first_line) + ")";
+        return false;
+    }
+    return true;
+}
+
+bool by_statement(StatementContext& ctx, const Statement& s, std::string& error) {
+    auto where = " (line " + std::to_string(s.first_line) + ").";
+    if (!ctx.step) {
+        error = "ERROR: BY belongs inside a procedure step, after its PROC statement" + where;
+        return false;
+    }
+    auto tokens = host_tokens(s.text);
+    std::vector<std::string> names;
+    for (size_t i = 1; i < tokens.size(); ++i) {
+        if (tokens[i].kind != HostToken::Word || !valid_name(tokens[i].text, 32)) {
+            error = "ERROR: BY takes variable names, not \"" + tokens[i].text + "\"" + where;
+            return false;
+        }
+        names.push_back(tokens[i].text);
+    }
+    if (names.empty()) {
+        error = "ERROR: BY needs at least one variable name" + where;
+        return false;
+    }
+    DataService& svc = ctx.host.service<DataService>();
+    if (svc.by_variables.count(ctx.step)) {
+        error = "ERROR: A step takes one BY statement; name all BY variables in it" + where;
+        return false;
+    }
+    svc.by_variables[ctx.step] = names;
+    return true;
+}
+
+const bool registered = [] {
+    register_host_statement("LIBRARY", library_statement);
+    register_host_statement("BY", by_statement);
+    return true;
+}();
+
+}  // namespace
+
+}  // namespace mh

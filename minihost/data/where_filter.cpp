@@ -1,0 +1,338 @@
+// WHERE conditions: comparisons of a variable with a number or a quoted
+// text, joined with AND, OR, NOT and parentheses.
+#include <cctype>
+#include <cstring>
+
+#include "data/csv_reader.h"
+#include "data/data_set.h"
+
+namespace mh {
+
+enum class WhereOp { Eq, Ne, Lt, Le, Gt, Ge };
+
+struct WhereNode {
+    enum Kind { And, Or, Not, Compare } kind = Compare;
+    std::unique_ptr<WhereNode> left, right;
+    // Compare
+    int offset = 0;
+    int length = 0;
+    bool numeric = true;
+    WhereOp op = WhereOp::Eq;
+    double number = 0;
+    std::string text;
+};
+
+WhereFilter::~WhereFilter() = default;
+
+namespace {
+
+// Missing values sort below every number.
+int compare_numbers(double a, double b) {
+    bool ma = is_missing_value(a), mb = is_missing_value(b);
+    if (ma || mb) return ma == mb ? 0 : (ma ? -1 : 1);
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+// Blank-padded comparison: trailing blanks do not count.
+int compare_padded_text(const unsigned char* a, size_t na, const std::string& b) {
+    size_t n = na > b.size() ? na : b.size();
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char x = i < na ? a[i] : ' ';
+        unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : ' ';
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+bool holds(WhereOp op, int c) {
+    switch (op) {
+    case WhereOp::Eq: return c == 0;
+    case WhereOp::Ne: return c != 0;
+    case WhereOp::Lt: return c < 0;
+    case WhereOp::Le: return c <= 0;
+    case WhereOp::Gt: return c > 0;
+    case WhereOp::Ge: return c >= 0;
+    }
+    return false;
+}
+
+bool eval(const WhereNode& n, const unsigned char* row) {
+    switch (n.kind) {
+    case WhereNode::And: return eval(*n.left, row) && eval(*n.right, row);
+    case WhereNode::Or: return eval(*n.left, row) || eval(*n.right, row);
+    case WhereNode::Not: return !eval(*n.left, row);
+    case WhereNode::Compare:
+        if (n.numeric) return holds(n.op, compare_numbers(widen_value(row + n.offset, n.length), n.number));
+        return holds(n.op, compare_padded_text(row + n.offset, static_cast<size_t>(n.length), n.text));
+    }
+    return false;
+}
+
+struct Token {
+    enum Kind { Name, Number, Text, Op, LParen, RParen, End } kind = End;
+    std::string text;   // name (as written), number text, unquoted text
+    WhereOp op = WhereOp::Eq;
+    size_t column = 0;  // 1-based
+};
+
+class Parser {
+public:
+    Parser(const std::string& text, const Table& table) : text_(text), table_(table) {}
+
+    std::unique_ptr<WhereNode> parse(size_t& column, std::string& why) {
+        if (!tokenize()) {
+            column = fault_column_;
+            why = fault_;
+            return nullptr;
+        }
+        if (tokens_.size() == 1) {
+            column = 1;
+            why = "the condition is empty.";
+            return nullptr;
+        }
+        auto node = parse_or();
+        if (node && peek().kind != Token::End) {
+            fail(peek().column, "more text follows a complete condition. Join conditions with AND or OR.");
+            node.reset();
+        }
+        if (!node) {
+            column = fault_column_;
+            why = fault_;
+        }
+        return node;
+    }
+
+private:
+    static bool word_is(const std::string& w, const char* k) {
+        if (w.size() != std::strlen(k)) return false;
+        for (size_t i = 0; i < w.size(); ++i)
+            if (std::toupper(static_cast<unsigned char>(w[i])) != k[i]) return false;
+        return true;
+    }
+
+    bool fail(size_t column, const std::string& why) {
+        if (fault_.empty()) {
+            fault_column_ = column;
+            fault_ = why;
+        }
+        return false;
+    }
+
+    bool tokenize() {
+        size_t i = 0;
+        const std::string& t = text_;
+        while (i < t.size()) {
+            char c = t[i];
+            if (std::isspace(static_cast<unsigned char>(c))) {
+                ++i;
+                continue;
+            }
+            Token tok;
+            tok.column = i + 1;
+            if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+                size_t k = i;
+                while (k < t.size() && (std::isalnum(static_cast<unsigned char>(t[k])) || t[k] == '_')) ++k;
+                std::string w = t.substr(i, k - i);
+                struct { const char* word; WhereOp op; } mnemonics[] = {
+                    {"EQ", WhereOp::Eq}, {"NE", WhereOp::Ne}, {"LT", WhereOp::Lt},
+                    {"LE", WhereOp::Le}, {"GT", WhereOp::Gt}, {"GE", WhereOp::Ge},
+                };
+                tok.kind = Token::Name;
+                tok.text = w;
+                for (auto& m : mnemonics)
+                    if (word_is(w, m.word)) {
+                        tok.kind = Token::Op;
+                        tok.op = m.op;
+                    }
+                tokens_.push_back(tok);
+                i = k;
+                continue;
+            }
+            if (std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+') {
+                size_t k = i;
+                if (t[k] == '-' || t[k] == '+') ++k;
+                while (k < t.size() && (std::isalnum(static_cast<unsigned char>(t[k])) || t[k] == '.' ||
+                                        ((t[k] == '-' || t[k] == '+') && (t[k - 1] == 'e' || t[k - 1] == 'E'))))
+                    ++k;
+                tok.kind = Token::Number;
+                tok.text = t.substr(i, k - i);
+                double v;
+                if (parse_number(tok.text, v) != NumberText::Number)
+                    return fail(tok.column, "\"" + tok.text + "\" is not a number.");
+                tokens_.push_back(tok);
+                i = k;
+                continue;
+            }
+            if (c == '\'' || c == '"') {
+                std::string s;
+                size_t k = i + 1;
+                for (;;) {
+                    if (k >= t.size()) return fail(tok.column, "the quoted text that begins here has no closing quote.");
+                    if (t[k] == c) {
+                        if (k + 1 < t.size() && t[k + 1] == c) {
+                            s += c;
+                            k += 2;
+                            continue;
+                        }
+                        break;
+                    }
+                    s += t[k++];
+                }
+                tok.kind = Token::Text;
+                tok.text = s;
+                tokens_.push_back(tok);
+                i = k + 1;
+                continue;
+            }
+            if (c == '(' || c == ')') {
+                tok.kind = c == '(' ? Token::LParen : Token::RParen;
+                tokens_.push_back(tok);
+                ++i;
+                continue;
+            }
+            auto two = [&](const char* s) { return t.compare(i, 2, s) == 0; };
+            tok.kind = Token::Op;
+            if (two("<=")) tok.op = WhereOp::Le, i += 2;
+            else if (two(">=")) tok.op = WhereOp::Ge, i += 2;
+            else if (two("^=") || two("~=") || two("!=")) tok.op = WhereOp::Ne, i += 2;
+            else if (c == '=') tok.op = WhereOp::Eq, ++i;
+            else if (c == '<') tok.op = WhereOp::Lt, ++i;
+            else if (c == '>') tok.op = WhereOp::Gt, ++i;
+            else return fail(tok.column, std::string("the character \"") + c + "\" has no meaning in a condition.");
+            tokens_.push_back(tok);
+        }
+        Token end;
+        end.kind = Token::End;
+        end.column = t.size() + 1;
+        tokens_.push_back(end);
+        return true;
+    }
+
+    const Token& peek() const { return tokens_[pos_]; }
+    const Token& take() { return tokens_[pos_ < tokens_.size() - 1 ? pos_++ : pos_]; }
+    bool peek_word(const char* w) const { return peek().kind == Token::Name && word_is(peek().text, w); }
+
+    std::unique_ptr<WhereNode> join(WhereNode::Kind kind, std::unique_ptr<WhereNode> l, std::unique_ptr<WhereNode> r) {
+        auto n = std::make_unique<WhereNode>();
+        n->kind = kind;
+        n->left = std::move(l);
+        n->right = std::move(r);
+        return n;
+    }
+
+    std::unique_ptr<WhereNode> parse_or() {
+        auto left = parse_and();
+        while (left && peek_word("OR")) {
+            take();
+            auto right = parse_and();
+            if (!right) return nullptr;
+            left = join(WhereNode::Or, std::move(left), std::move(right));
+        }
+        return left;
+    }
+
+    std::unique_ptr<WhereNode> parse_and() {
+        auto left = parse_not();
+        while (left && peek_word("AND")) {
+            take();
+            auto right = parse_not();
+            if (!right) return nullptr;
+            left = join(WhereNode::And, std::move(left), std::move(right));
+        }
+        return left;
+    }
+
+    std::unique_ptr<WhereNode> parse_not() {
+        if (peek_word("NOT")) {
+            take();
+            auto inner = parse_not();
+            if (!inner) return nullptr;
+            return join(WhereNode::Not, std::move(inner), nullptr);
+        }
+        return parse_primary();
+    }
+
+    std::unique_ptr<WhereNode> parse_primary() {
+        if (peek().kind == Token::LParen) {
+            take();
+            auto inner = parse_or();
+            if (!inner) return nullptr;
+            if (peek().kind != Token::RParen) {
+                fail(peek().column, "a \")\" is missing here.");
+                return nullptr;
+            }
+            take();
+            return inner;
+        }
+        const Token& name = take();
+        if (name.kind != Token::Name) {
+            fail(name.column, "a variable name must begin each comparison.");
+            return nullptr;
+        }
+        int index = table_.find(name.text);
+        if (index < 0) {
+            fail(name.column, "there is no variable \"" + name.text + "\" in the data set.");
+            return nullptr;
+        }
+        const Variable& var = table_.vars[static_cast<size_t>(index)];
+        const Token& op = take();
+        if (op.kind != Token::Op) {
+            fail(op.column, "a comparison such as =, ^=, <, <=, >, >= (or EQ, NE, LT, LE, GT, GE) must follow " +
+                                name.text + ".");
+            return nullptr;
+        }
+        const Token& value = take();
+        auto n = std::make_unique<WhereNode>();
+        n->offset = var.offset;
+        n->length = var.length;
+        n->op = op.op;
+        n->numeric = var.type == VARIABLE_NUMERIC;
+        if (value.kind == Token::Number) {
+            if (!n->numeric) {
+                fail(value.column, var.name + " is character; compare it with a quoted text.");
+                return nullptr;
+            }
+            parse_number(value.text, n->number);
+        } else if (value.kind == Token::Text) {
+            if (n->numeric) {
+                fail(value.column, var.name + " is numeric; compare it with a number.");
+                return nullptr;
+            }
+            n->text = value.text;
+        } else {
+            fail(value.column, "a number or a quoted text must follow the comparison.");
+            return nullptr;
+        }
+        return n;
+    }
+
+    const std::string& text_;
+    const Table& table_;
+    std::vector<Token> tokens_;
+    size_t pos_ = 0;
+    size_t fault_column_ = 0;
+    std::string fault_;
+};
+
+}  // namespace
+
+bool WhereFilter::matches(const unsigned char* row) const { return eval(*root, row); }
+
+std::unique_ptr<WhereFilter> compile_where_text(const std::string& text, std::shared_ptr<const Table> table,
+                                                size_t& column, std::string& why) {
+    if (!table) {
+        column = 1;
+        why = "the data set is not open.";
+        return nullptr;
+    }
+    Parser p(text, *table);
+    auto root = p.parse(column, why);
+    if (!root) return nullptr;
+    auto f = std::make_unique<WhereFilter>();
+    f->text = text;
+    f->table = std::move(table);
+    f->root = std::move(root);
+    return f;
+}
+
+}  // namespace mh

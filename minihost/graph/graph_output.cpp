@@ -1,0 +1,197 @@
+#include "graph/graph_output.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/host.h"
+#include "core/operations.h"
+#include "core/options.h"
+#include "data/data_library.h"
+#include "host/data_records.h"
+
+namespace mh {
+
+namespace {
+
+constexpr size_t kGraphicsOffset = 0xE0;
+constexpr size_t kFormatLength = kGraphicsOffset + 0x18;
+constexpr size_t kFormatText = kGraphicsOffset + 0x20;
+constexpr size_t kRenderCheck = kGraphicsOffset + 0x264;
+
+std::string json_string(const std::string& s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+std::string trim(const char* p, size_t n) {
+    while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0')) --n;
+    return std::string(p, n);
+}
+
+// LIBRARY.MEMBER of an open data set, from its descriptor.
+std::string dataset_label(void* handle) {
+    if (!handle || !mh_get_table_attribute) return "";
+    TableDescriptor d{};
+    if (mh_get_table_attribute(handle, 1, &d) < 0) return "";
+    int n = d.member_length < 0 ? 0 : (d.member_length > 32 ? 32 : d.member_length);
+    return trim(d.library, 8) + "." + trim(d.member, static_cast<size_t>(n));
+}
+
+}  // namespace
+
+OutputSettings::OutputSettings(Host& host) : host_(host), record_(kRenderCheck + 8, 0) {
+    char* p = format_;
+    std::memcpy(record_.data() + kFormatText, &p, sizeof p);
+    sync_format();
+}
+
+void OutputSettings::sync_format() {
+    const std::string* v = host_.service<Options>().get("IMAGEFMT");
+    std::string option = v ? *v : "PNG";
+    if (option == last_option_) return;
+    last_option_ = option;
+    std::string f = upper(option).substr(0, sizeof format_ - 1);
+    std::memset(format_, 0, sizeof format_);
+    std::memcpy(format_, f.data(), f.size());
+    int64_t n = static_cast<int64_t>(f.size());
+    std::memcpy(record_.data() + kFormatLength, &n, sizeof n);
+}
+
+void* OutputSettings::record() {
+    sync_format();
+    return record_.data();
+}
+
+std::string OutputSettings::image_format() {
+    int64_t n = 0;
+    std::memcpy(&n, record_.data() + kFormatLength, sizeof n);
+    if (n < 0) n = 0;
+    if (n > static_cast<int64_t>(sizeof format_)) n = sizeof format_;
+    return std::string(format_, static_cast<size_t>(n));
+}
+
+int32_t OutputSettings::render_check_word() {
+    int32_t v = 0;
+    std::memcpy(&v, record_.data() + kRenderCheck, sizeof v);
+    return v;
+}
+
+std::vector<std::pair<int32_t, int32_t>> OutputSettings::sizes() {
+    std::vector<std::pair<int32_t, int32_t>> out;
+    const std::string* v = host_.service<Options>().get("GRAPHSIZE");
+    std::istringstream in(v ? *v : "640x480");
+    std::string word;
+    while (in >> word) {
+        int w = 0, h = 0;
+        char x = 0;
+        std::istringstream ws(word);
+        if (ws >> w >> x >> h && (x == 'x' || x == 'X') && w > 0 && h > 0) out.emplace_back(w, h);
+    }
+    if (out.empty()) out.emplace_back(640, 480);
+    return out;
+}
+
+void* OutputSettings::make_output_list() {
+    auto s = sizes();
+    // Header (count at +8), 32-byte items from +0x10, then one 0x54-byte
+    // description per item (height at +0x4c, width at +0x50).
+    size_t items = 0x10 + 32 * s.size();
+    auto block = std::make_unique<std::vector<unsigned char>>(items + 0x58 * s.size(), 0);
+    unsigned char* base = block->data();
+    int64_t count = static_cast<int64_t>(s.size());
+    std::memcpy(base + 8, &count, sizeof count);
+    for (size_t i = 0; i < s.size(); ++i) {
+        unsigned char* desc = base + items + 0x58 * i;
+        std::memcpy(desc + 0x4c, &s[i].second, 4);
+        std::memcpy(desc + 0x50, &s[i].first, 4);
+        std::memcpy(base + 0x10 + 32 * i + 8, &desc, sizeof desc);
+    }
+    lists_.push_back(std::move(block));
+    return base;
+}
+
+bool OutputSettings::free_output_list(void* list) {
+    for (auto it = lists_.begin(); it != lists_.end(); ++it)
+        if ((*it)->data() == list) {
+            lists_.erase(it);
+            return true;
+        }
+    return false;
+}
+
+int32_t render_graph_request(Host& host, const GraphRequest& request) {
+    OutputSettings& settings = host.service<OutputSettings>();
+    int k = ++settings.rendered;
+    std::filesystem::path dir(host.settings().out_dir);
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    std::filesystem::path tmpl = dir / ("tervo-" + std::to_string(k) + ".tmpl");
+    std::filesystem::path json = dir / ("tervo-" + std::to_string(k) + ".json");
+    {
+        std::ofstream out(tmpl, std::ios::binary | std::ios::trunc);
+        out << request.template_text;
+        if (!out) {
+            host.log().line("ERROR: The renderer cannot write " + tmpl.string() + ".");
+            return -1;
+        }
+    }
+    std::ostringstream j;
+    j << "{\n  \"name\": " << json_string(request.name) << ",\n  \"description\": "
+      << json_string(request.description) << ",\n  \"template\": " << json_string(tmpl.filename().string())
+      << ",\n  \"dynamics\": [";
+    for (size_t i = 0; i < request.dynamics.size(); ++i)
+        j << (i ? ",\n    " : "\n    ") << "{\"name\": " << json_string(request.dynamics[i].first)
+          << ", \"value\": " << json_string(request.dynamics[i].second) << "}";
+    j << (request.dynamics.empty() ? "]" : "\n  ]") << ",\n  \"map_data\": "
+      << (request.map_data ? json_string(dataset_label(request.map_data)) : "null") << ",\n  \"data_sources\": [";
+    for (size_t i = 0; i < request.sources.size(); ++i) {
+        const GraphSource& s = request.sources[i];
+        j << (i ? ",\n    " : "\n    ") << "{\"name\": " << json_string(s.name)
+          << ", \"data_set\": " << json_string(dataset_label(s.handle)) << ", \"columns\": [";
+        for (size_t c = 0; c < s.columns.size(); ++c) j << (c ? ", " : "") << json_string(s.columns[c]);
+        j << "]}";
+    }
+    j << (request.sources.empty() ? "]" : "\n  ]") << ",\n  \"output\": {\"format\": "
+      << json_string(settings.image_format()) << ", \"sizes\": [";
+    auto sizes = settings.sizes();
+    for (size_t i = 0; i < sizes.size(); ++i)
+        j << (i ? ", " : "") << "[" << sizes[i].first << ", " << sizes[i].second << "]";
+    j << "]}\n}\n";
+    std::ofstream out(json, std::ios::binary | std::ios::trunc);
+    out << j.str();
+    if (!out) {
+        host.log().line("ERROR: The renderer cannot write " + json.string() + ".");
+        return -1;
+    }
+    host.log().line("NOTE: Graph " + std::to_string(k) + " was written to " + tmpl.string() + ".");
+    return 0;
+}
+
+}  // namespace mh
+
+extern "C" void* mh_get_output_settings(int32_t) { return mh::Host::current().service<mh::OutputSettings>().record(); }
+
+extern "C" int32_t mh_release_named_output(const char* name, int64_t length) {
+    if (!name || length < 0) return -1;
+    mh::Host::current().service<mh::OutputSettings>().released_outputs.emplace_back(name, static_cast<size_t>(length));
+    return 0;
+}

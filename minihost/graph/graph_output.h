@@ -1,0 +1,57 @@
+// What minihost's renderer writes, and the output settings it renders with.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace mh {
+
+class Host;
+
+struct GraphSource {
+    std::string name;                  // the data object's name (PLOTDATA, RESPONSEDATA)
+    void* handle = nullptr;            // the bound data set
+    std::vector<std::string> columns;  // bound columns, in the order they were added
+};
+
+struct GraphRequest {
+    std::string name, description, template_text;
+    std::vector<std::pair<std::string, std::string>> dynamics;
+    void* map_data = nullptr;
+    std::vector<GraphSource> sources;
+};
+
+// Writes tervo-K.tmpl (the template, byte for byte) and tervo-K.json (the
+// request) into the output folder, K counting the graphs of the program
+// from 1. 0, or a negative status when a file cannot be written.
+int32_t render_graph_request(Host& host, const GraphRequest& request);
+
+// The host's output settings: the image format (the IMAGEFMT option) and
+// the render check word, in the record layout the module reads, and the
+// output sizes (GRAPHSIZE: one or more WIDTHxHEIGHT).
+class OutputSettings {
+public:
+    explicit OutputSettings(Host& host);
+    // The record; the GraphicsSettings part stands at +0xE0.
+    void* record();
+    std::string image_format();
+    int32_t render_check_word();
+    std::vector<std::pair<int32_t, int32_t>> sizes();   // (width, height)
+    void* make_output_list();
+    bool free_output_list(void* list);
+    std::vector<std::string> released_outputs;          // release_named_output names, in order
+    int rendered = 0;                                   // graphs rendered so far
+
+private:
+    void sync_format();
+    Host& host_;
+    std::vector<unsigned char> record_;
+    char format_[64] = {};
+    std::string last_option_;
+    std::vector<std::unique_ptr<std::vector<unsigned char>>> lists_;
+};
+
+}  // namespace mh

@@ -1,0 +1,106 @@
+#include "parser/grammar_view.h"
+
+namespace mh {
+
+namespace {
+constexpr int PUNCTUATION_COUNT = 7;
+}
+
+bool GrammarView::load(const GrammarDescriptor* grammar, std::string& error) {
+    grammar_ = grammar;
+    if (!grammar) {
+        error = "no grammar was given";
+        return false;
+    }
+    for (const void* t : grammar->tables)
+        if (!t) {
+            error = "the grammar lacks one of its tables";
+            return false;
+        }
+    terminals_ = grammar->terminal_count;
+    first_nt_ = grammar->first_nonterminal;
+    token_classes_ = grammar->token_class_count;
+    predict_count_ = grammar->predict_count;
+    if (terminals_ < token_classes_ + PUNCTUATION_COUNT + 1 || first_nt_ <= terminals_) {
+        error = "the grammar's header is not usable";
+        return false;
+    }
+    const auto* texts = static_cast<const uint8_t*>(grammar->tables[GRAMMAR_KEYWORD_TEXTS]);
+    const int16_t* offsets = table(GRAMMAR_KEYWORD_OFFSETS);
+    const int16_t* codes = table(GRAMMAR_KEYWORD_CODES);
+    texts_.assign(static_cast<size_t>(terminals_) + 1, std::string());
+    keywords_.clear();
+    for (int i = 0; i < terminals_; ++i) {
+        int code = codes[i];
+        if (code < 1 || code > terminals_) {
+            error = "the keyword table holds a code out of range";
+            return false;
+        }
+        const uint8_t* entry = texts + offsets[i];
+        std::string text(reinterpret_cast<const char*>(entry + 1), entry[0]);
+        texts_[static_cast<size_t>(code)] = text;
+        // Only the keywords proper are matched against words: token class
+        // names and punctuation are not words a user writes.
+        if (code > token_classes_ + PUNCTUATION_COUNT && code < terminals_) {
+            std::string word = text;
+            if (!word.empty() && word.back() == '$') word.pop_back();
+            keywords_.emplace(word, code);
+        }
+    }
+    return true;
+}
+
+int GrammarView::keyword(const std::string& upper_word) const {
+    auto it = keywords_.find(upper_word);
+    return it == keywords_.end() ? 0 : it->second;
+}
+
+int GrammarView::punctuation(char c) const {
+    for (int code = token_classes_ + 1; code <= token_classes_ + PUNCTUATION_COUNT; ++code)
+        if (texts_[static_cast<size_t>(code)].size() == 1 && texts_[static_cast<size_t>(code)][0] == c) return code;
+    return 0;
+}
+
+std::string GrammarView::terminal_text(int code) const {
+    if (code < 1 || code > terminals_) return "?";
+    return texts_[static_cast<size_t>(code)];
+}
+
+int GrammarView::predict(int k, int t) const {
+    int index = table(GRAMMAR_PREDICT_BASE)[k] + t;
+    if (index < 0 || index >= predict_count_) return -1;
+    int e = table(GRAMMAR_PREDICT)[index];
+    if (e == 0) return -1;
+    int p = (e > 0 ? e : -e) - 1;
+    // The cell may belong to another row of the packed table.
+    if (table(GRAMMAR_PRODUCTION_LEFT)[p] != k) return -1;
+    return p;
+}
+
+const int16_t* GrammarView::rhs(int p, int& count) const {
+    const int16_t* t1 = table(GRAMMAR_RIGHT_HAND_SIDES);
+    int offset = table(GRAMMAR_PRODUCTION_OFFSETS)[p];
+    count = t1[offset];
+    return t1 + offset + 1;
+}
+
+std::vector<int> GrammarView::action_arguments(int a) const {
+    std::vector<int> out;
+    int offset = table(GRAMMAR_ACTION_ARGUMENT_OFFSETS)[a];
+    if (offset < 0) return out;
+    const int16_t* t8 = table(GRAMMAR_ACTION_ARGUMENTS);
+    for (int i = 0; i < t8[offset]; ++i) out.push_back(t8[offset + 1 + i]);
+    return out;
+}
+
+std::vector<int> GrammarView::continuation(int k) const {
+    std::vector<int> out;
+    int offset = table(GRAMMAR_CONTINUATION_OFFSETS)[k];
+    const int16_t* t15 = table(GRAMMAR_CONTINUATIONS);
+    if (offset < 0 || offset >= grammar_->continuation_count) return out;
+    for (int i = 0; i < t15[offset] && offset + 1 + i < grammar_->continuation_count; ++i)
+        out.push_back(t15[offset + 1 + i]);
+    return out;
+}
+
+}  // namespace mh

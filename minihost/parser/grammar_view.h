@@ -1,0 +1,70 @@
+// Read access to the module's GrammarDescriptor: the only source of the
+// parser's knowledge of the statement language.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "host/grammar_records.h"
+
+namespace mh {
+
+// Terminal codes of the token classes and the end marker, as the keyword
+// table numbers them.
+enum TerminalCode : int {
+    T_ENDJB = 1,
+    T_NAMEX = 2,
+    T_QS = 3,
+    T_INT = 4,
+    T_NBR = 5,
+    T_COMPOUND = 6,
+    T_FMT = 7,
+    T_DATE = 8,
+    T_TIME = 9,
+    T_DATETIME = 10,
+    T_MISSING = 11,
+    T_VLITERAL = 12,
+};
+
+class GrammarView {
+public:
+    // Reads the header and the keyword table; false with a reason when the
+    // descriptor is not usable.
+    bool load(const GrammarDescriptor* grammar, std::string& error);
+
+    int terminal_count() const { return terminals_; }
+    int end_marker() const { return terminals_; }
+    int first_nonterminal() const { return first_nt_; }
+    int token_classes() const { return token_classes_; }
+
+    // Keyword code of a word (upper case, the table's "$" dropped), or 0.
+    int keyword(const std::string& upper_word) const;
+    // Code of a punctuation character, or 0.
+    int punctuation(char c) const;
+    // Text of a terminal as the table holds it ("$" kept).
+    std::string terminal_text(int code) const;
+
+    // Production for nonterminal k and terminal t, or -1.
+    int predict(int k, int t) const;
+    // The right-hand side of production p, in push order (last symbol first).
+    const int16_t* rhs(int p, int& count) const;
+    int16_t action_type(int a) const { return table(GRAMMAR_ACTION_TYPES)[a]; }
+    // Arguments of action a (empty when it has none).
+    std::vector<int> action_arguments(int a) const;
+    // The cheapest terminal string that completes nonterminal k.
+    std::vector<int> continuation(int k) const;
+
+private:
+    const int16_t* table(int t) const { return static_cast<const int16_t*>(grammar_->tables[t]); }
+    const GrammarDescriptor* grammar_ = nullptr;
+    int terminals_ = 0;
+    int first_nt_ = 0;
+    int token_classes_ = 0;
+    int predict_count_ = 0;
+    std::unordered_map<std::string, int> keywords_;
+    std::vector<std::string> texts_;   // index = code
+};
+
+}  // namespace mh

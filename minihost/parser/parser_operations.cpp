@@ -1,0 +1,53 @@
+// The statement-parser operations (table 40) that the module calls.
+#include "core/host.h"
+#include "core/operations.h"
+#include "parser/statement_parser.h"
+#include "program/program.h"
+
+using mh::Host;
+using mh::StatementParser;
+
+namespace {
+StatementParser& parser() { return Host::current().service<StatementParser>(); }
+}  // namespace
+
+extern "C" int32_t mh_count_list_items(const OptionSlot* slot) { return parser().count_items(slot); }
+
+extern "C" const char* mh_get_list_item(const OptionSlot* slot, int32_t index, int64_t* length) {
+    return parser().item(slot, index, length);
+}
+
+extern "C" int32_t mh_bind_step_instance(KernelObject* kernel, StepRecord* step) {
+    parser().bind_step(kernel, step);
+    return 0;
+}
+
+extern "C" void mh_fill_step_value_3(KernelObject*, uint64_t* value) {
+    if (value) *value = parser().step_value(3);
+}
+
+extern "C" uint64_t mh_get_step_value_1(int32_t) { return parser().step_value(1); }
+extern "C" uint64_t mh_get_step_value_2(int32_t) { return parser().step_value(2); }
+extern "C" uint64_t mh_get_step_value_4(int32_t) { return parser().step_value(4); }
+
+extern "C" void* mh_get_parser_handle() { return parser().handle(); }
+
+extern "C" int32_t mh_run_statement_parser(GrammarDescriptor* grammar, ParseResult* result, int32_t mode, int32_t,
+                                           int32_t, int32_t) {
+    Host& host = Host::current();
+    const mh::Step* step = host.service<mh::StepInput>().step;
+    if (!step) {
+        // Nothing to parse outside a step.
+        if (result) {
+            result->proc_statement = nullptr;
+            result->status = 0;
+        }
+        return 0;
+    }
+    return parser().parse(grammar, result, *step, mode);
+}
+
+extern "C" void mh_release_parse_storage(KernelObject*, void*) { parser().release_storage(); }
+
+// Handles are the parser itself; there is nothing to let go.
+extern "C" void mh_release_parser_handle(KernelObject*, void*) {}

@@ -1,0 +1,31 @@
+#include <cstring>
+
+#include "run/run_steps.h"
+#include "run/run_support.h"
+#include "text/text_primitives.h"
+
+namespace {
+
+bool is_plot(const ParsedStatement* s) {
+    return keyword_is(s, "SCATTER") || keyword_is(s, "BUBBLE") || keyword_is(s, "SERIES") || keyword_is(s, "TEXT");
+}
+
+}  // namespace
+
+int32_t classify_plot_overlay(const ParsedStatement* proc_statement) {
+    const ParsedStatement* reference = nullptr;
+    size_t length = 0;
+    int later = 0;
+    for (const ParsedStatement* s = proc_statement->next; s; s = s->next) {
+        if (!is_plot(s)) continue;
+        if (!reference) {
+            reference = s;
+            length = static_cast<size_t>(trimmed_length(s->keyword, 32));
+            if (length > 9) length = 9;
+            continue;
+        }
+        if (std::memcmp(s->keyword, reference->keyword, length) != 0) return 0;
+        ++later;
+    }
+    return later > 0 ? 1 : 0;
+}

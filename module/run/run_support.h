@@ -1,0 +1,28 @@
+// Small services of the procedure run: memory, data-set names, the
+// platform check and statement keyword tests.
+#pragma once
+
+#include <cstdint>
+
+#include "host/host_calls.h"
+#include "run/run_state.h"
+
+void* host_alloc(HostAllocator* allocator, uint64_t size);
+void* host_alloc_flags(HostAllocator* allocator, uint64_t size, uint32_t flags);
+
+// The name (and observation count) of a data set, from its descriptor.
+int32_t get_dataset_name_and_count(DataHandle data, DataSetName* name, void* unused1, void* unused2,
+                                   int64_t* count);
+int32_t get_dataset_name(DataHandle data, DataSetName* name, void* unused1, void* unused2);
+int32_t get_dataset_info(DataHandle data, DataSetName* name, void* unused1, void* unused2, int64_t* count);
+
+int host_platform_supported();
+
+// A numeric table attribute of a data set, 0 when it cannot be read.
+int64_t table_attribute(DataHandle data, int32_t code);
+
+// True when the statement's blank-padded keyword begins with `word`.
+bool keyword_is(const ParsedStatement* statement, const char* word);
+
+// The option slot `n` of a statement, or null when the option was not given.
+const OptionSlot* given_option(const ParsedStatement* statement, int n);

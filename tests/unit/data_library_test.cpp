@@ -1,0 +1,462 @@
+// Data libraries: members, sidecars, views, data-set options, table
+// attributes and the ERROR lines of malformed input.
+#include <filesystem>
+#include <set>
+
+#include "core/host.h"
+#include "data/data_test_support.h"
+#include "program/program.h"
+
+namespace {
+
+std::string name_of(const VariableInfo& info) { return std::string(info.name.text, static_cast<size_t>(info.name.length)); }
+std::string format_of(const VariableInfo& info) {
+    return std::string(info.format.text, static_cast<size_t>(info.format.length));
+}
+
+std::set<std::string> listing(const std::string& dir) {
+    std::set<std::string> names;
+    for (auto& e : std::filesystem::recursive_directory_iterator(dir)) names.insert(e.path().string());
+    return names;
+}
+
+// ------------------------------------------------------------------ members
+
+TEST_F(DataTest, InfersTypesLengthsAndMissingValues) {
+    write("regions.csv",
+          "name,pop,code,empty\n"
+          "North,1.5,A1,\n"
+          "\"South, far\",.,7,\n"
+          "East,-2e3,, \n");
+    auto* d = open("regions");
+    ASSERT_NE(d, nullptr) << error();
+    ASSERT_EQ(get_variable_count(d), 4);
+    struct Want {
+        const char* name;
+        int32_t type, length;
+    } want[] = {{"name", 2, 10}, {"pop", 1, 8}, {"code", 2, 2}, {"empty", 1, 8}};
+    for (int k = 0; k < 4; ++k) {
+        VariableInfo info{};
+        ASSERT_EQ(get_variable_info(d, k + 1, &info), 0);
+        EXPECT_EQ(name_of(info), want[k].name);
+        EXPECT_EQ(info.type, want[k].type) << want[k].name;
+        EXPECT_EQ(info.length, want[k].length) << want[k].name;
+        EXPECT_EQ(info.label_length, 0);
+        EXPECT_EQ(info.format.length, 0);
+    }
+    EXPECT_EQ(read_all(d), (Rows{{"North     ", "1.5", "A1", "."},
+                                 {"South, far", ".", "7 ", "."},
+                                 {"East      ", "-2000", "  ", "."}}));
+}
+
+TEST_F(DataTest, ReadsQuotingLineEndsAndByteOrderMark) {
+    write("q.csv",
+          "\xEF\xBB\xBF"
+          "a,b\r\n"
+          "\"say \"\"hi\"\"\",\"two\nlines\"\r\n"
+          "\r\n"
+          "x,\n");
+    auto* d = open("q");
+    ASSERT_NE(d, nullptr) << error();
+    EXPECT_EQ(var(d, "a"), 1);   // the mark is not part of the first name
+    EXPECT_EQ(read_all(d), (Rows{{"say \"hi\"", "two\nlines"}, {"x       ", "         "}}));
+}
+
+TEST_F(DataTest, AColumnIsCharacterFromItsFirstText) {
+    write("late.csv", "late,n\n1,1\n\"2\",2.50\nx,3\n");
+    auto* d = open("late");
+    ASSERT_NE(d, nullptr) << error();
+    EXPECT_EQ(read_all(d), (Rows{{"1", "1"}, {"2", "2.5"}, {"x", "3"}}));
+    // Declared character, a column of numbers keeps its texts.
+    write("late.vars.csv", "name,type\nn,character\n");
+    d = open("late");
+    ASSERT_NE(d, nullptr) << error();
+    EXPECT_EQ(read_all(d), (Rows{{"1", "1   "}, {"2", "2.50"}, {"x", "3   "}}));
+}
+
+TEST_F(DataTest, EmptyFileHasNoVariables) {
+    write("none.csv", "");
+    auto* d = open("none");
+    ASSERT_NE(d, nullptr) << error();
+    EXPECT_EQ(get_variable_count(d), 0);
+    EXPECT_EQ(attr(d, TABLE_HAS_VARIABLES), 0);
+    EXPECT_EQ(attr(d, TABLE_STORED_COUNT), 0);
+    EXPECT_EQ(attr(d, TABLE_RECORD_LENGTH), 0);
+}
+
+TEST_F(DataTest, SidecarFixesTypesLengthsLabelsAndFormats) {
+    write("c.csv", "id,pop,area\n004,1234.5,2.5\n010,.,-0.75\n");
+    write("c.vars.csv",
+          "name,type,length,label,format\n"
+          "ID,character,5,Region id,$char5.\n"
+          "pop,,,\"Population, 2020\",comma10.2\n"
+          "area,numeric,4,,8.1\n");
+    auto* d = open("c");
+    ASSERT_NE(d, nullptr) << error();
+    VariableInfo id{}, pop{}, area{};
+    ASSERT_EQ(get_variable_info(d, 1, &id), 0);
+    ASSERT_EQ(get_variable_info(d, 2, &pop), 0);
+    ASSERT_EQ(get_variable_info(d, 3, &area), 0);
+    EXPECT_EQ(id.type, VARIABLE_CHARACTER);
+    EXPECT_EQ(id.length, 5);
+    EXPECT_EQ(std::string(id.label, static_cast<size_t>(id.label_length)), "Region id");
+    EXPECT_EQ(format_of(id), "$CHAR");
+    EXPECT_EQ(id.format_width, 5);
+    EXPECT_EQ(std::string(pop.label, static_cast<size_t>(pop.label_length)), "Population, 2020");
+    EXPECT_EQ(pop.type, VARIABLE_NUMERIC);
+    EXPECT_EQ(format_of(pop), "COMMA");
+    EXPECT_EQ(pop.format_width, 10);
+    EXPECT_EQ(pop.format_decimals, 2);
+    EXPECT_EQ(area.length, 4);
+    EXPECT_EQ(format_of(area), "F");
+    EXPECT_EQ(area.format_width, 8);
+    EXPECT_EQ(area.format_decimals, 1);
+    EXPECT_EQ(attr(d, TABLE_RECORD_LENGTH), 5 + 8 + 4);
+    EXPECT_EQ(read_all(d), (Rows{{"004  ", "1234.5", "2.5"}, {"010  ", ".", "-0.75"}}));
+}
+
+TEST_F(DataTest, SidecarCharacterLengthCutsLongerValues) {
+    write("t.csv", "s\nabcdef\n\xC3\xA9\xC3\xA9\n");
+    write("t.vars.csv", "name,length\ns,3\n");
+    auto* d = open("t");
+    ASSERT_NE(d, nullptr) << error();
+    // A cut never splits a UTF-8 character.
+    EXPECT_EQ(read_all(d), (Rows{{"abc"}, {"\xC3\xA9 "}}));
+}
+
+// ------------------------------------------------------------------ names
+
+TEST_F(DataTest, VariablesAreFoundWithoutRegardToCase) {
+    write("v.csv", "Long,lat,My_Id\n1,2,3\n");
+    auto* d = open("v");
+    ASSERT_NE(d, nullptr) << error();
+    struct {
+        const char* name;
+        int number;
+    } cases[] = {{"LONG", 1}, {"long", 1}, {"Lat", 2}, {"my_id", 3}, {"MY_ID   ", 3}, {"X", 0}, {"", 0}};
+    for (auto& c : cases) EXPECT_EQ(var(d, c.name), c.number) << c.name;
+    int32_t n = 99;
+    EXPECT_NE(find_variable(d, "x", 1, &n, 0), 0);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(find_variable(d, "lat", -1, &n, 0), 0);   // NUL-terminated
+    EXPECT_EQ(n, 2);
+    VariableInfo info{};
+    ASSERT_EQ(get_variable_info(d, 1, &info), 0);
+    EXPECT_EQ(name_of(info), "Long");   // the name as stored
+    EXPECT_LT(get_variable_info(d, 4, &info), 0);
+    EXPECT_LT(get_variable_info(d, 0, &info), 0);
+}
+
+TEST_F(DataTest, MembersAndLibrariesAreFoundWithoutRegardToCase) {
+    write("Regions.csv", "a\n1\n");
+    write("maps/World.csv", "b\n2\n3\n");
+    std::string err;
+    ASSERT_TRUE(mh::assign_library(host(), "Maps", path("maps"), err)) << err;
+    auto* d = open("REGIONS");
+    ASSERT_NE(d, nullptr) << error();
+    auto* w = open("world", "", "MAPS");
+    ASSERT_NE(w, nullptr) << error();
+    TableDescriptor desc{};
+    ASSERT_EQ(get_table_attribute(w, TABLE_DESCRIPTOR, &desc), 0);
+    EXPECT_EQ(std::string(desc.library, 8), "MAPS    ");
+    EXPECT_EQ(std::string(desc.member, static_cast<size_t>(desc.member_length)), "WORLD");
+}
+
+TEST_F(DataTest, LibrariesFromTheCommandLineAndTheLibraryStatement) {
+    write("one/a.csv", "x\n1\n");
+    write("two/b.csv", "y\n2\n");
+    mh::HostSettings settings;
+    settings.libraries.push_back({"first", path("one")});
+    settings.libraries.push_back({"WORK", path("two")});
+    start(settings);
+    mh::set_program_folder(host(), dir_);
+    EXPECT_NE(open("a", "", "FIRST"), nullptr) << error();
+    EXPECT_NE(open("b"), nullptr) << error();   // --lib WORK=DIR replaces the program's folder
+
+    const mh::HostStatementHandler* library = mh::find_host_statement("LIBRARY");
+    ASSERT_NE(library, nullptr);
+    mh::Program program;
+    program.folder = dir_;
+    mh::StatementContext ctx{host(), program, nullptr};
+    std::string err;
+    EXPECT_TRUE((*library)(ctx, mh::Statement{"library second \"two\"", 3, 3}, err)) << err;
+    EXPECT_NE(open("B", "", "second"), nullptr) << error();   // relative to the program's folder
+
+    struct {
+        const char* text;
+        const char* says;
+    } bad[] = {
+        {"library toolongname \"two\"", "is not a library name"},
+        {"library x \"no-such-folder\"", "does not exist"},
+        {"library x", "takes the form"},
+    };
+    for (auto& b : bad) {
+        err.clear();
+        EXPECT_FALSE((*library)(ctx, mh::Statement{b.text, 4, 4}, err)) << b.text;
+        EXPECT_NE(err.find(b.says), std::string::npos) << err;
+        EXPECT_NE(err.find("(line 4)"), std::string::npos) << err;
+    }
+    EXPECT_EQ(open("a", "", "nolib"), nullptr);
+    EXPECT_NE(error().find("The library NOLIB is not assigned"), std::string::npos) << error();
+}
+
+TEST_F(DataTest, QuotedNamesAreFilePaths) {
+    write("sub/pts.csv", "x,y\n1,2\n");
+    write("sub/pts.vars.csv", "name,label\nx,Longitude\n");
+    std::string err;
+    auto* d = mh::open_dataset_path(host(), "sub/pts.csv", "", err);
+    ASSERT_NE(d, nullptr) << err;
+    VariableInfo info{};
+    ASSERT_EQ(get_variable_info(d, 1, &info), 0);
+    EXPECT_EQ(info.label_length, 9);
+    TableDescriptor desc{};
+    ASSERT_EQ(get_table_attribute(d, TABLE_DESCRIPTOR, &desc), 0);
+    EXPECT_EQ(std::string(desc.member, static_cast<size_t>(desc.member_length)), "PTS");
+    EXPECT_EQ(mh::open_dataset_path(host(), "sub", "", err), nullptr);
+    EXPECT_NE(err.find("cannot be read"), std::string::npos) << err;
+}
+
+// ------------------------------------------------------------------ attributes
+
+TEST_F(DataTest, TableAttributesOfAMember) {
+    write("regions.csv", "name,pop\nNorth,3\nSouth,4\nEast,5\n");
+    auto* d = open("regions");
+    ASSERT_NE(d, nullptr) << error();
+    TableDescriptor desc;
+    std::memset(&desc, 0x55, sizeof desc);
+    ASSERT_EQ(get_table_attribute(d, TABLE_DESCRIPTOR, &desc), 0);
+    EXPECT_EQ(std::string(desc.library, 8), "WORK    ");
+    EXPECT_EQ(desc.member_length, 7);
+    EXPECT_EQ(std::string(desc.member, 32), "REGIONS" + std::string(25, ' '));
+    EXPECT_EQ(std::string(desc.member_type, 8), "DATA    ");
+    EXPECT_EQ(desc.observation_count, 3);
+    struct {
+        int32_t code;
+        int64_t value;
+    } want[] = {{TABLE_STORED_COUNT, 3}, {TABLE_RECORD_LENGTH, 13}, {TABLE_FILTERED_COUNT, 3},
+                {TABLE_COUNT_EXACT, 1},  {TABLE_WHERE_ACTIVE, 0},   {TABLE_OBS_CAP, -1},
+                {TABLE_HAS_VARIABLES, 1}, {TABLE_IS_VIEW, 0}};
+    for (auto& w : want) EXPECT_EQ(attr(d, w.code), w.value) << "attribute " << w.code;
+    EXPECT_NE(static_cast<DataSetRecord*>(static_cast<void*>(d))->flags & DATASET_GENERIC_READ, 0u);
+
+    int64_t v = 0;
+    EXPECT_LT(get_table_attribute(d, 7, &v), 0);
+    EXPECT_NE(log().find("ERROR: Table attribute 7 is not offered"), std::string::npos);
+    EXPECT_LT(get_table_attribute(nullptr, TABLE_STORED_COUNT, &v), 0);
+    int dummy = 0;
+    EXPECT_LT(get_table_attribute(&dummy, TABLE_STORED_COUNT, &v), 0);   // not a data set
+}
+
+TEST_F(DataTest, WhereAndObsOptionsShowInTheAttributes) {
+    write("p.csv", "name,pop\nNorth,3\nSouth,40\nEast,5\nWest,60\n");
+    struct Case {
+        const char* options;
+        int64_t filtered, where_active, cap;
+        size_t rows_read;
+    } cases[] = {
+        {"", 4, 0, -1, 4},
+        {"where=(pop > 4)", 3, 1, -1, 3},
+        {"obs=2", 4, 0, 2, 2},
+        {"OBS=0", 4, 0, 0, 0},
+        {"where=(name = 'East' or name = \"West\") obs=5", 2, 1, 5, 2},
+        {"  obs=1   where=( not (pop < 10) )", 2, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        auto* d = open("p", c.options);
+        ASSERT_NE(d, nullptr) << c.options << ": " << error();
+        EXPECT_EQ(attr(d, TABLE_FILTERED_COUNT), c.filtered) << c.options;
+        EXPECT_EQ(attr(d, TABLE_WHERE_ACTIVE), c.where_active) << c.options;
+        EXPECT_EQ(attr(d, TABLE_OBS_CAP), c.cap) << c.options;
+        EXPECT_EQ(attr(d, TABLE_STORED_COUNT), 4) << c.options;
+        EXPECT_EQ(read_all(d).size(), c.rows_read) << c.options;
+    }
+}
+
+TEST_F(DataTest, BadDataSetOptionsAreErrors) {
+    write("p.csv", "name,pop\nNorth,3\n");
+    struct {
+        const char* options;
+        const char* says;
+    } cases[] = {
+        {"firstobs=2", "FIRSTOBS= of WORK.P is not known"},
+        {"where=pop > 1", "takes its condition in parentheses"},
+        {"where=(pop > 1", "no closing"},
+        {"where=(size > 1)", "no variable \"size\""},
+        {"where=(pop = 'x')", "pop is numeric"},
+        {"where=(name > 1)", "name is character"},
+        {"where=(pop >)", "a number or a quoted text"},
+        {"where=()", "empty"},
+        {"obs=-1", "whole number"},
+        {"obs=two", "whole number"},
+        {"obs", "not understood"},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(open("p", c.options), nullptr) << c.options;
+        EXPECT_EQ(error().rfind("ERROR: ", 0), 0u) << error();
+        EXPECT_NE(error().find(c.says), std::string::npos) << c.options << ": " << error();
+    }
+}
+
+TEST_F(DataTest, ViewsReadAnotherMember) {
+    write("base.csv", "name,pop\nNorth,3\nSouth,40\nEast,5\n");
+    write("big.view", "from base where pop >= 5;\n");
+    write("bigger.view", "FROM work.big\n  WHERE name ^= 'East'");
+    write("all.view", "from base");
+    struct Case {
+        const char* member;
+        const char* options;
+        int64_t filtered;
+        Rows rows;
+    } cases[] = {
+        {"big", "", 2, {{"South", "40"}, {"East ", "5"}}},
+        {"bigger", "", 1, {{"South", "40"}}},
+        {"all", "where=(pop < 4)", 1, {{"North", "3"}}},
+    };
+    for (const Case& c : cases) {
+        auto* d = open(c.member, c.options);
+        ASSERT_NE(d, nullptr) << c.member << ": " << error();
+        EXPECT_EQ(attr(d, TABLE_IS_VIEW), 1);
+        EXPECT_EQ(attr(d, TABLE_COUNT_EXACT), 0);
+        EXPECT_EQ(attr(d, TABLE_STORED_COUNT), -1);
+        EXPECT_EQ(attr(d, TABLE_FILTERED_COUNT), c.filtered) << c.member;
+        EXPECT_EQ(static_cast<DataSetRecord*>(static_cast<void*>(d))->flags & DATASET_GENERIC_READ, 0u);
+        TableDescriptor desc{};
+        ASSERT_EQ(get_table_attribute(d, TABLE_DESCRIPTOR, &desc), 0);
+        EXPECT_EQ(std::string(desc.member_type, 8), "VIEW    ");
+        EXPECT_EQ(desc.observation_count, -1);
+        EXPECT_EQ(read_all(d), c.rows) << c.member;
+    }
+}
+
+// ------------------------------------------------------------------ malformed input
+
+TEST_F(DataTest, MalformedInputIsAnErrorWithFileLineAndColumn) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string member;
+        std::string file;   // the file the ERROR line names
+        int line, column;
+        const char* says;
+    } cases[] = {
+        {"ragged row, too many", {{"m.csv", "a,b\n1,2\n3,4,5\n"}}, "m", "m.csv", 3, 5, "has 3 values"},
+        {"ragged row, too few", {{"m.csv", "a,b\n1,2\n3\n"}}, "m", "m.csv", 3, 2, "has 1 values"},
+        {"unterminated quote", {{"m.csv", "a,b\n1,\"xy\n2,3\n"}}, "m", "m.csv", 2, 3, "no closing quote"},
+        {"quote inside a value", {{"m.csv", "a\nx\"y\n"}}, "m", "m.csv", 2, 2, "only at the start"},
+        {"text after a closing quote", {{"m.csv", "a,b\n\"x\"y,1\n"}}, "m", "m.csv", 2, 4, "must follow the closing"},
+        {"header without a name", {{"m.csv", "a,,c\n1,2,3\n"}}, "m", "m.csv", 1, 3, "has no variable name"},
+        {"header name twice", {{"m.csv", "a,A\n1,2\n"}}, "m", "m.csv", 1, 3, "used twice"},
+        {"NUL byte", {{"m.csv", std::string("a\n1\n2\0\n", 7)}}, "m", "m.csv", 3, 2, "NUL byte"},
+        {"not UTF-8", {{"m.csv", "a\nb\xFF\n"}}, "m", "m.csv", 2, 2, "not UTF-8"},
+        {"sidecar names an unknown variable",
+         {{"m.csv", "a,b\n1,2\n"}, {"m.vars.csv", "name,type\nb,numeric\nnope,numeric\n"}},
+         "m", "m.vars.csv", 3, 1, "no variable \"nope\""},
+        {"sidecar names an unknown type",
+         {{"m.csv", "a,b\n1,2\n"}, {"m.vars.csv", "name,type\na,date\n"}}, "m", "m.vars.csv", 2, 3,
+         "type \"date\" is not known"},
+        {"sidecar names an unknown column", {{"m.csv", "a\n1\n"}, {"m.vars.csv", "name,kind\na,x\n"}}, "m",
+         "m.vars.csv", 1, 6, "column \"kind\" is not known"},
+        {"sidecar length out of range", {{"m.csv", "a\n1\n"}, {"m.vars.csv", "name,length\na,9\n"}}, "m",
+         "m.vars.csv", 2, 3, "from 2 to 8"},
+        {"sidecar format of the wrong type", {{"m.csv", "a\n1\n"}, {"m.vars.csv", "name,format\na,$10.\n"}}, "m",
+         "m.vars.csv", 2, 3, "for character values"},
+        {"sidecar format text", {{"m.csv", "a\n1\n"}, {"m.vars.csv", "name,format\na,comma10\n"}}, "m",
+         "m.vars.csv", 2, 3, "not a format text"},
+        {"numeric by sidecar, text in the member",
+         {{"m.csv", "a,b\n1,x\n2,3\n4,y\n"}, {"m.vars.csv", "name,type\nb,num\n"}}, "m", "m.csv", 2, 3,
+         "not a number"},
+        {"view of a missing member", {{"v.view", "from nothere\n"}}, "v", "v.view", 1, 6, "cannot be opened"},
+        {"view with a bad condition", {{"b.csv", "x\n1\n"}, {"v.view", "from b\nwhere y > 1\n"}}, "v", "v.view", 2,
+         7, "no variable \"y\""},
+        {"view that is not a view", {{"v.view", "select * from b\n"}}, "v", "v.view", 1, 1, "begins with"},
+        {"views in a loop", {{"v.view", "from w\n"}, {"w.view", "from v\n"}}, "v", "", 1, 6, "loop"},
+        {"malformed member under a view", {{"b.csv", "x\n\"1\n"}, {"v.view", "from b\n"}}, "v", "b.csv", 2, 1,
+         "no closing quote"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        for (auto& [name, text] : c.files) write(name, text);
+        auto before = listing(dir_);
+        EXPECT_EQ(open(c.member), nullptr) << c.what;
+        std::string where = ", line " + std::to_string(c.line) + ", column " + std::to_string(c.column) + ": ";
+        EXPECT_EQ(error().rfind("ERROR: ", 0), 0u) << c.what << ": " << error();
+        if (!c.file.empty()) EXPECT_NE(error().find(path(c.file) + where), std::string::npos) << c.what << ": " << error();
+        else EXPECT_NE(error().find(where), std::string::npos) << c.what << ": " << error();
+        EXPECT_NE(error().find(c.says), std::string::npos) << c.what << ": " << error();
+        EXPECT_EQ(listing(dir_), before) << c.what;
+    }
+}
+
+TEST_F(DataTest, MissingAndAmbiguousMembers) {
+    write("both.csv", "a\n1\n");
+    write("both.view", "from x\n");
+    struct {
+        const char* member;
+        const char* says;
+    } cases[] = {
+        {"nothere", "WORK.NOTHERE does not exist"},
+        {"both", "is both"},
+        {"1bad", "is not a member name"},
+        {"a23456789012345678901234567890123", "is not a member name"},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(open(c.member), nullptr) << c.member;
+        EXPECT_NE(error().find(c.says), std::string::npos) << error();
+    }
+}
+
+// ------------------------------------------------------------------ life
+
+TEST_F(DataTest, DataSetsCloseWhenTheStepEnds) {
+    write("m.csv", "a\n1\n");
+    auto* d = open("m");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(attr(d, TABLE_STORED_COUNT), 1);
+    host().end_step();
+    int64_t v = 0;
+    EXPECT_LT(get_table_attribute(d, TABLE_STORED_COUNT, &v), 0);   // a stale handle fails, no crash
+    host().begin_step();
+    auto* again = open("m");
+    ASSERT_NE(again, nullptr);
+    mh::close_dataset(host(), again);
+    EXPECT_LT(get_variable_count(again), 0);
+}
+
+// ------------------------------------------------------------------ BY statement
+
+TEST_F(DataTest, ByStatementNamesTheStepsByVariables) {
+    const mh::HostStatementHandler* by = mh::find_host_statement("BY");
+    ASSERT_NE(by, nullptr);
+    mh::Program program;
+    mh::Step step;
+    mh::StatementContext ctx{host(), program, &step};
+    std::string err;
+    ASSERT_TRUE((*by)(ctx, mh::Statement{"by year Region", 2, 2}, err)) << err;
+    host().service<mh::StepInput>().step = &step;
+    EXPECT_EQ(mh::by_variables(host()), (std::vector<std::string>{"year", "Region"}));
+    EXPECT_FALSE((*by)(ctx, mh::Statement{"by other", 3, 3}, err));
+    EXPECT_NE(err.find("one BY statement"), std::string::npos) << err;
+    host().end_step();   // BY belongs to the step that ran
+    EXPECT_TRUE(mh::by_variables(host()).empty());
+    host().service<mh::StepInput>().step = nullptr;
+
+    struct {
+        mh::Step* step;
+        const char* text;
+        const char* says;
+    } bad[] = {
+        {nullptr, "by year", "inside a procedure step"},
+        {&step, "by", "at least one variable"},
+        {&step, "by 'a b'", "takes variable names"},
+        {&step, "by a, b", "takes variable names"},
+    };
+    for (auto& b : bad) {
+        mh::StatementContext c2{host(), program, b.step};
+        err.clear();
+        EXPECT_FALSE((*by)(c2, mh::Statement{b.text, 5, 5}, err)) << b.text;
+        EXPECT_NE(err.find(b.says), std::string::npos) << err;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,425 @@
+// Reading data sets: bindings, missing values, widening, rewinding, BY
+// groups, WHERE filters and sorting into work tables.
+#include <cmath>
+#include <cstring>
+
+#include "core/host.h"
+#include "data/data_test_support.h"
+#include "program/program.h"
+
+namespace {
+
+uint64_t bits_of(double d) {
+    uint64_t b;
+    std::memcpy(&b, &d, sizeof b);
+    return b;
+}
+
+// Reads one record with the read operation the data set's flags choose.
+const void* next_record(void* data, int32_t* status) {
+    auto* head = static_cast<DataSetRecord*>(data);
+    return (head->flags & DATASET_GENERIC_READ) ? read_next_generic(data, status) : head->read(data, status);
+}
+
+// ------------------------------------------------------------------ bindings
+
+TEST_F(DataTest, BindingsDeliverNumbersAndBlankPaddedCharacters) {
+    write("m.csv", "name,pop\nab,1.25\nlonger,.\n");
+    auto* d = open("m");
+    ASSERT_NE(d, nullptr) << error();
+    ASSERT_EQ(prepare_read(d), 0);
+    ReadBinding* b = create_read_binding(d, 3);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->data, static_cast<void*>(d));
+    EXPECT_EQ(b->transfer, nullptr);   // members read through fetch_bound_values
+    char wide[10], narrow[3];
+    double pop = 0;
+    ASSERT_EQ(bind_variable(b, 1, 0, wide, sizeof wide, 8, 0, 0), 0);
+    ASSERT_EQ(bind_variable(b, 1, 0, narrow, sizeof narrow, 8, 0, 0), 0);
+    ASSERT_EQ(bind_variable(b, 2, 0, &pop, 8, 8, 0, 0), 0);
+    EXPECT_EQ(b->bound, 3);
+    EXPECT_LT(bind_variable(b, 2, 0, &pop, 8, 8, 0, 0), 0);   // beyond the binding's capacity
+    EXPECT_LT(fetch_bound_values(b, 0), 0);                  // not finished, nothing read yet
+    ASSERT_EQ(finish_binding(b), 0);
+
+    int32_t status = 0;
+    ASSERT_NE(next_record(d, &status), nullptr);
+    ASSERT_EQ(fetch_bound_values(b, 0), 0);
+    EXPECT_EQ(std::string(wide, 10), "ab        ");
+    EXPECT_EQ(std::string(narrow, 3), "ab ");
+    EXPECT_EQ(pop, 1.25);
+    ASSERT_NE(next_record(d, &status), nullptr);
+    ASSERT_EQ(fetch_bound_values(b, 0), 0);
+    EXPECT_EQ(std::string(wide, 10), "longer    ");
+    EXPECT_EQ(std::string(narrow, 3), "lon");
+    EXPECT_TRUE(is_missing_value(pop));
+    EXPECT_EQ(bits_of(pop) & 0x7FF0000000000000ull, 0x7FF0000000000000ull);   // all exponent bits set
+    EXPECT_EQ(next_record(d, &status), nullptr);
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(DataTest, BadBindingsFailWithoutHarm) {
+    write("m.csv", "name,pop\nab,1\n");
+    auto* d = open("m");
+    ASSERT_NE(d, nullptr) << error();
+    ReadBinding* b = create_read_binding(d, 4);
+    ASSERT_NE(b, nullptr);
+    double v;
+    char c[4];
+    struct {
+        int32_t number;
+        void* address;
+        int32_t length;
+    } bad[] = {{0, &v, 8}, {3, &v, 8}, {2, nullptr, 8}, {2, &v, 0}, {2, c, 9}};
+    for (auto& x : bad) EXPECT_LT(bind_variable(b, x.number, 0, x.address, x.length, 8, 0, 0), 0) << x.number;
+    EXPECT_EQ(create_read_binding(nullptr, 1), nullptr);
+    EXPECT_EQ(create_read_binding(d, -1), nullptr);
+    ASSERT_EQ(end_read(d), 0);   // bindings end with the read
+    EXPECT_LT(fetch_bound_values(b, 0), 0);
+    EXPECT_LT(finish_binding(b), 0);
+    EXPECT_LT(bind_variable(b, 1, 0, c, 4, 8, 0, 0), 0);
+}
+
+TEST_F(DataTest, ShortNumbersWidenToDoubles) {
+    write("s.csv", "a,b,c\n2.5,-1e10,.\n0.1,3,4\n");
+    write("s.vars.csv", "name,length\na,3\nb,4\nc,2\n");
+    auto* d = open("s");
+    ASSERT_NE(d, nullptr) << error();
+    ASSERT_EQ(attr(d, TABLE_RECORD_LENGTH), 9);
+    ReadBinding* b = create_read_binding(d, 6);
+    unsigned char a3[3], b4[4], c2[2];
+    double a8, b8, c8;
+    ASSERT_EQ(bind_variable(b, 1, 0, a3, 3, 8, 0, 0), 0);
+    ASSERT_EQ(bind_variable(b, 2, 0, b4, 4, 8, 0, 0), 0);
+    ASSERT_EQ(bind_variable(b, 3, 0, c2, 2, 8, 0, 0), 0);
+    ASSERT_EQ(bind_variable(b, 1, 0, &a8, 8, 8, 0, 0), 0);
+    ASSERT_EQ(bind_variable(b, 2, 0, &b8, 8, 8, 0, 0), 0);
+    ASSERT_EQ(bind_variable(b, 3, 0, &c8, 8, 8, 0, 0), 0);
+    ASSERT_EQ(finish_binding(b), 0);
+    int32_t status;
+    ASSERT_NE(next_record(d, &status), nullptr);
+    ASSERT_EQ(fetch_bound_values(b, 0), 0);
+    EXPECT_EQ(widen_numeric(a3, 3), 2.5);   // exact in the leading bytes
+    EXPECT_EQ(a8, 2.5);
+    EXPECT_NEAR(widen_numeric(b4, 4), -1e10, 1e4);
+    EXPECT_EQ(widen_numeric(b4, 4), b8);
+    EXPECT_TRUE(is_missing_value(widen_numeric(c2, 2)));
+    EXPECT_TRUE(is_missing_value(c8));
+    ASSERT_NE(next_record(d, &status), nullptr);
+    ASSERT_EQ(fetch_bound_values(b, 0), 0);
+    EXPECT_NE(widen_numeric(a3, 3), 0.1);   // cut to 3 bytes, 0.1 loses digits
+    EXPECT_NEAR(widen_numeric(a3, 3), 0.1, 1e-3);
+    EXPECT_EQ(widen_numeric(c2, 2), 4);
+
+    double full = 123.456;
+    EXPECT_EQ(widen_numeric(&full, 8), 123.456);
+    for (int32_t bad : {0, 1, 9}) EXPECT_TRUE(is_missing_value(widen_numeric(&full, bad))) << bad;
+    EXPECT_TRUE(is_missing_value(widen_numeric(nullptr, 8)));
+}
+
+TEST_F(DataTest, RewindStartsAgainAndEndReadToo) {
+    write("m.csv", "x\n1\n2\n3\n");
+    auto* d = open("m");
+    ASSERT_NE(d, nullptr) << error();
+    ReadBinding* b = create_read_binding(d, 1);
+    double x;
+    bind_variable(b, 1, 0, &x, 8, 8, 0, 0);
+    finish_binding(b);
+    int32_t status;
+    auto first_two = [&] {
+        std::vector<double> got;
+        for (int k = 0; k < 2 && next_record(d, &status); ++k) {
+            fetch_bound_values(b, 0);
+            got.push_back(x);
+        }
+        return got;
+    };
+    EXPECT_EQ(first_two(), (std::vector<double>{1, 2}));
+    ASSERT_EQ(rewind_table(d, REWIND_TO_START), 0);
+    EXPECT_EQ(first_two(), (std::vector<double>{1, 2}));
+    EXPECT_EQ(first_two(), (std::vector<double>{3}));
+    ASSERT_EQ(prepare_read(d), 0);
+    EXPECT_EQ(first_two(), (std::vector<double>{1, 2}));
+    EXPECT_EQ(end_read(d), 0);
+    EXPECT_EQ(read_all(d).size(), 3u);
+    EXPECT_LT(rewind_table(nullptr, REWIND_TO_START), 0);
+}
+
+TEST_F(DataTest, ReadFailuresAreReportedByHandleReadStatus) {
+    int32_t status = 0;
+    int not_a_data_set = 0;
+    EXPECT_EQ(read_next_generic(&not_a_data_set, &status), nullptr);
+    EXPECT_LT(status, 0);
+    EXPECT_EQ(handle_read_status(&not_a_data_set, status, READ_STATUS_REPORT), status);
+    EXPECT_NE(log().find("ERROR: Reading a data set failed"), std::string::npos) << log();
+    EXPECT_EQ(handle_read_status(nullptr, 0, READ_STATUS_REPORT), 0);
+    size_t before = log().size();
+    EXPECT_EQ(handle_read_status(nullptr, status, 0), status);   // not asked to report
+    EXPECT_EQ(log().size(), before);
+}
+
+// ------------------------------------------------------------------ BY groups
+
+class ByGroupTest : public DataTest {
+protected:
+    void by(const char* statement) {
+        const mh::HostStatementHandler* h = mh::find_host_statement("BY");
+        ASSERT_NE(h, nullptr);
+        mh::StatementContext ctx{host(), program_, &step_};
+        std::string err;
+        ASSERT_TRUE((*h)(ctx, mh::Statement{statement, 1, 1}, err)) << err;
+        host().service<mh::StepInput>().step = &step_;
+    }
+    void TearDown() override {
+        host().service<mh::StepInput>().step = nullptr;
+        DataTest::TearDown();
+    }
+    // The values of variable 1 of each group, group after group.
+    std::vector<std::vector<std::string>> groups(void* d) {
+        std::vector<std::vector<std::string>> out;
+        ReadBinding* b = create_read_binding(d, 1);
+        char v[8];
+        EXPECT_EQ(bind_variable(b, 1, 0, v, 8, 8, 0, 0), 0);
+        finish_binding(b);
+        rewind_table(d, REWIND_TO_START);
+        int32_t status = 0;
+        while (next_by_group(d) == 1) {
+            out.emplace_back();
+            while (next_record(d, &status)) {
+                fetch_bound_values(b, 0);
+                std::string s(v, 8);
+                out.back().push_back(s.substr(0, s.find_last_not_of(' ') + 1));
+            }
+            if (out.size() > 10) break;
+        }
+        return out;
+    }
+    mh::Program program_;
+    mh::Step step_;
+};
+
+TEST_F(ByGroupTest, GroupsFollowTheByValuesInStoredOrder) {
+    write("p.csv", "name,year,zone\nn1,2000,A\nn2,2000,A\nn3,2001,A\nn4,2002,B\nn5,2002,B\nn6,2000,B\n");
+    by("by year");
+    auto* d = open("p");
+    ASSERT_NE(d, nullptr) << error();
+    EXPECT_EQ(groups(d), (std::vector<std::vector<std::string>>{{"n1", "n2"}, {"n3"}, {"n4", "n5"}, {"n6"}}));
+    // Skipping the rest of a group, and rewinding to start over.
+    rewind_table(d, REWIND_TO_START);
+    ASSERT_EQ(next_by_group(d), 1);
+    int32_t status;
+    ASSERT_NE(next_record(d, &status), nullptr);
+    ASSERT_EQ(next_by_group(d), 1);   // n2 is passed over
+    EXPECT_EQ(groups(d).size(), 4u);
+    EXPECT_EQ(next_by_group(d), 0);
+}
+
+TEST_F(ByGroupTest, SeveralByVariablesAndFilters) {
+    write("p.csv", "name,year,zone\nn1,2000,A\nn2,2000,B\nn3,2000,B\nn4,2001,B\n");
+    by("by YEAR Zone");
+    auto* d = open("p", "where=(name ne 'n1')");
+    ASSERT_NE(d, nullptr) << error();
+    EXPECT_EQ(groups(d), (std::vector<std::vector<std::string>>{{"n2", "n3"}, {"n4"}}));
+}
+
+TEST_F(ByGroupTest, WithoutByVariablesTheDataIsOneGroup) {
+    write("p.csv", "name\nn1\nn2\n");
+    auto* d = open("p");
+    ASSERT_NE(d, nullptr) << error();
+    EXPECT_EQ(groups(d), (std::vector<std::vector<std::string>>{{"n1", "n2"}}));
+    write("e.csv", "name\n");
+    auto* e = open("e");
+    ASSERT_NE(e, nullptr) << error();
+    EXPECT_EQ(next_by_group(e), 0);
+}
+
+TEST_F(ByGroupTest, AMissingByVariableIsAnError) {
+    write("p.csv", "name\nn1\n");
+    by("by year");
+    auto* d = open("p");
+    ASSERT_NE(d, nullptr) << error();
+    EXPECT_LT(next_by_group(d), 0);
+    EXPECT_NE(log().find("ERROR: The BY variable year is not in data set WORK.P."), std::string::npos) << log();
+}
+
+// ------------------------------------------------------------------ WHERE filters
+
+TEST_F(DataTest, WhereFiltersApplyToAnOpenDataSet) {
+    write("map.csv", "id,resolution,density,name\n1,1,0,a\n1,4,2,b\n2,5,6,c\n2,.,3,'d'\n");
+    struct Case {
+        const char* text;
+        int64_t count;
+    } cases[] = {
+        {"resolution<=4", 3},   // a missing value is below every number
+        {"density<=6", 4},
+        {"density>=3 and id=2", 2},
+        {"density lt 1 or density gt 5", 2},
+        {"not (id = 1)", 2},
+        {"name = 'b' or name = \"'d'\"", 2},
+        {"name ^= 'b'", 3},
+        {"name > 'a  '", 2},   // trailing blanks do not count; "'d'" sorts before "a"
+        {"(id=1 and (density=0 or density=2))", 2},
+    };
+    for (const Case& c : cases) {
+        auto* d = open("map");
+        ASSERT_NE(d, nullptr) << error();
+        void* filter = nullptr;
+        ASSERT_EQ(compile_where(d, c.text, -1, &filter), 0) << c.text;
+        ASSERT_NE(filter, nullptr);
+        EXPECT_EQ(set_where_mode(d, 8), 0);
+        ASSERT_EQ(apply_where(d, filter, 0), 0) << c.text;
+        EXPECT_EQ(attr(d, TABLE_WHERE_ACTIVE), 1) << c.text;
+        EXPECT_EQ(attr(d, TABLE_FILTERED_COUNT), c.count) << c.text;
+        EXPECT_EQ(static_cast<int64_t>(read_all(d).size()), c.count) << c.text;
+    }
+}
+
+TEST_F(DataTest, WhereTextsThatDoNotCompileGiveNoFilter) {
+    write("map.csv", "id,name\n1,a\n");
+    auto* d = open("map");
+    ASSERT_NE(d, nullptr) << error();
+    size_t log_before = log().size();
+    for (const char* text : {"", "resolution<=4", "id", "id <", "id = 'x'", "name = 1", "(id = 1", "id = 1 id = 2",
+                             "id = 1 and", "name = 'a", "id # 1", "not", "1 = id", "id ~= ."}) {
+        void* filter = reinterpret_cast<void*>(1);
+        EXPECT_LT(compile_where(d, text, static_cast<int64_t>(std::strlen(text)), &filter), 0) << text;
+        EXPECT_EQ(filter, nullptr) << text;
+    }
+    EXPECT_EQ(log().size(), log_before);   // the caller decides what to say
+    EXPECT_EQ(attr(d, TABLE_WHERE_ACTIVE), 0);
+    // A filter belongs to the data set it was compiled for.
+    auto* other = open("map");
+    void* filter = nullptr;
+    ASSERT_EQ(compile_where(other, "id=1", 4, &filter), 0);
+    EXPECT_LT(apply_where(d, filter, 0), 0);
+    EXPECT_EQ(apply_where(other, filter, 0), 0);
+    int dummy;
+    EXPECT_LT(apply_where(d, &dummy, 0), 0);
+}
+
+TEST_F(DataTest, AnAppliedFilterJoinsTheWhereOption) {
+    write("m.csv", "x\n1\n2\n3\n4\n");
+    auto* d = open("m", "where=(x > 1)");
+    ASSERT_NE(d, nullptr) << error();
+    void* filter = nullptr;
+    ASSERT_EQ(compile_where(d, "x < 4", -1, &filter), 0);
+    ASSERT_EQ(apply_where(d, filter, 0), 0);
+    EXPECT_EQ(read_all(d), (Rows{{"2"}, {"3"}}));
+    EXPECT_EQ(attr(d, TABLE_FILTERED_COUNT), 2);
+}
+
+// ------------------------------------------------------------------ sorting
+
+class SortTest : public DataTest {
+protected:
+    // A work table made the way the response-map writer makes one.
+    void* make_work_table() {
+        TableDescriptor desc{};
+        desc.member_length = 8;
+        std::memcpy(desc.member, "_XQSORT_", 8);
+        std::memset(desc.member + 8, ' ', 24);
+        desc.work_kind = 2;
+        desc.work_limit = -1;
+        desc.work_options = 0;
+        void* table = nullptr;
+        EXPECT_EQ(create_work_table(&desc, &table), 0);
+        return table;
+    }
+    std::vector<double> sorted(void* source, int32_t variable, bool distinct) {
+        void* table = make_work_table();
+        SortRequest request{};
+        request.source = source;
+        request.target = table;
+        request.key_count = 1;
+        request.keys = &variable;
+        request.one_record_per_key = distinct ? 1 : 0;
+        request.option_130 = 1;
+        EXPECT_EQ(run_sort(&request, 1), 0);
+        EXPECT_EQ(open_work_table(table, WORK_TABLE_OPEN_READ), 0);
+        ReadBinding* b = create_read_binding(table, 1);
+        double value = 0;
+        EXPECT_EQ(bind_variable(b, variable, 0, &value, 8, 8, 0, 0), 0);
+        EXPECT_EQ(finish_binding(b), 0);
+        EXPECT_NE(b->transfer, nullptr);   // work tables give their bindings a transfer
+        std::vector<double> out;
+        int32_t status = 0;
+        while (next_record(table, &status)) {
+            EXPECT_EQ(b->transfer(b, 0), 0);
+            out.push_back(is_missing_value(value) ? -999 : value);
+        }
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(close_work_table(table, WORK_TABLE_DELETE), 0);
+        EXPECT_LT(get_variable_count(table), 0);   // gone
+        return out;
+    }
+};
+
+TEST_F(SortTest, SortsIntoAWorkTableWithAndWithoutOneRecordPerKey) {
+    write("r.csv", "id,pop\na,5\nb,3\nc,.\nd,5\ne,1\nf,3\n");
+    auto* d = open("r");
+    ASSERT_NE(d, nullptr) << error();
+    EXPECT_EQ(sorted(d, 2, false), (std::vector<double>{-999, 1, 3, 3, 5, 5}));
+    EXPECT_EQ(sorted(d, 2, true), (std::vector<double>{-999, 1, 3, 5}));
+    auto* filtered = open("r", "where=(pop > 1) obs=3");
+    ASSERT_NE(filtered, nullptr) << error();
+    EXPECT_EQ(sorted(filtered, 2, false), (std::vector<double>{3, 5, 5}));
+    // The source's own read position is left alone.
+    int32_t status;
+    ASSERT_NE(next_record(d, &status), nullptr);
+}
+
+TEST_F(SortTest, SortsByCharacterAndSeveralKeysKeepingStoredOrder) {
+    write("r.csv", "zone,pop,tag\nb,2,x1\na,9,x2\nb,1,x3\na,9,x4\n");
+    auto* d = open("r");
+    ASSERT_NE(d, nullptr) << error();
+    void* table = make_work_table();
+    int32_t keys[] = {1, 2};
+    SortRequest request{};
+    request.source = d;
+    request.target = table;
+    request.key_count = 2;
+    request.keys = keys;
+    ASSERT_EQ(run_sort(&request, 1), 0);
+    ASSERT_EQ(open_work_table(table, WORK_TABLE_OPEN_READ), 0);
+    EXPECT_EQ(attr(table, TABLE_STORED_COUNT), 4);
+    EXPECT_EQ(read_all(table), (Rows{{"a", "9", "x2"}, {"a", "9", "x4"}, {"b", "1", "x3"}, {"b", "2", "x1"}}));
+    request.one_record_per_key = 1;
+    ASSERT_EQ(run_sort(&request, 1), 0);
+    ASSERT_EQ(open_work_table(table, WORK_TABLE_OPEN_READ), 0);
+    EXPECT_EQ(read_all(table), (Rows{{"a", "9", "x2"}, {"b", "1", "x3"}, {"b", "2", "x1"}}));
+}
+
+TEST_F(SortTest, BadRequestsFail) {
+    write("r.csv", "pop\n1\n");
+    auto* d = open("r");
+    ASSERT_NE(d, nullptr) << error();
+    void* table = make_work_table();
+    int32_t good = 1, bad = 2;
+    struct {
+        void* source;
+        void* target;
+        int32_t count;
+        int32_t* keys;
+    } cases[] = {{d, table, 1, &bad}, {d, table, 0, &good}, {d, table, 1, nullptr},
+                 {d, d, 1, &good},    {nullptr, table, 1, &good}, {table, table, 1, &good}};
+    for (auto& c : cases) {
+        SortRequest request{};
+        request.source = c.source;
+        request.target = c.target;
+        request.key_count = c.count;
+        request.keys = c.keys;
+        EXPECT_LT(run_sort(&request, 1), 0);
+    }
+    EXPECT_LT(run_sort(nullptr, 1), 0);
+    TableDescriptor nameless{};
+    void* t = nullptr;
+    EXPECT_LT(create_work_table(&nameless, &t), 0);
+    EXPECT_EQ(t, nullptr);
+    // A work table is read only after it is opened.
+    int32_t status = 0;
+    EXPECT_EQ(next_record(table, &status), nullptr);
+    EXPECT_LT(status, 0);
+    EXPECT_LT(open_work_table(d, WORK_TABLE_OPEN_READ), 0);   // a member is no work table
+}
+
+}  // namespace

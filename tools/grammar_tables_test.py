@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""Checks of the grammar table generator on small grammars."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+GENERATOR = os.path.join(HERE, "grammar_tables.py")
+
+KEYWORDS = """%keywords
+ENDJB NAMEX QS INT NBR COMPOUND FMT DATE TIME DATETIME MISSING VLITERAL CATNAME KAVDS
+RESERVED1 RESERVED2 RESERVED3 RESERVED4 RESERVED5
+% ( ) - / : =
+ALPHA BETA GAMMA$
+$$$
+%end
+%value-tokens NAMEX QS INT NBR COMPOUND FMT DATE TIME DATETIME MISSING
+"""
+
+# Uses every keyword and punctuation entry once.
+PUNCTUATION = '  | "%" | "(" | ")" | "-" | "/" | ":" | "="\n'
+
+
+def run(grammar):
+    with tempfile.TemporaryDirectory() as d:
+        src = os.path.join(d, "g.txt")
+        out = os.path.join(d, "g.cpp")
+        with open(src, "w") as f:
+            f.write(KEYWORDS + grammar)
+        p = subprocess.run([sys.executable, GENERATOR, src, out], capture_output=True, text=True)
+        text = ""
+        if os.path.exists(out):
+            with open(out) as f:
+                text = f.read()
+        return p.returncode, p.stderr, text
+
+
+class GeneratorTest(unittest.TestCase):
+    def test_a_clean_grammar_gives_the_tables(self):
+        rc, err, text = run('start -> stmt ENDJB $$$\n'
+                            'stmt -> {BEGIN_STATEMENT 3} "ALPHA" items {END_STATEMENT}\n'
+                            '  | "BETA" | "GAMMA"\n' + PUNCTUATION +
+                            'items -> {APPEND_VALUE 1 5} QS items | ~\n')
+        self.assertEqual(rc, 0, err)
+        self.assertIn("kStatementGrammarTemplate", text)
+        self.assertIn("kContinuations", text)
+
+    def test_failures_name_the_fault(self):
+        cases = [
+            ("conflict", 'start -> a ENDJB $$$\na -> "ALPHA" | "ALPHA" "BETA" | "GAMMA"\n' + PUNCTUATION,
+             "LL(1) conflict in a on ALPHA"),
+            ("follow conflict", 'start -> a "ALPHA" ENDJB $$$\na -> "ALPHA" | ~ | "BETA" | "GAMMA"\n' + PUNCTUATION,
+             "LL(1) conflict in a on ALPHA"),
+            ("undefined rule", 'start -> missing ENDJB $$$\n', "rule missing is not defined"),
+            ("unused keyword", 'start -> "ALPHA" ENDJB $$$\n', "keywords no statement uses: BETA, GAMMA$"),
+            ("unknown action", 'start -> {JUMP 1} ENDJB $$$\n', "unknown action JUMP"),
+            ("argument count", 'start -> {SET_FLAG 1 2} ENDJB $$$\n', "SET_FLAG takes 1 argument"),
+            ("unknown keyword", 'start -> "DELTA" ENDJB $$$\n', "'DELTA' is not in the keyword table"),
+        ]
+        for name, grammar, message in cases:
+            with self.subTest(name):
+                rc, err, _ = run(grammar)
+                self.assertEqual(rc, 1)
+                self.assertIn(message, err)
+
+    def test_prefer_empty_resolves_only_its_nonterminal(self):
+        # An option list whose option derives nothing (it holds only an
+        # action): the end of the statement is predicted twice.
+        body = ('start -> "ALPHA" opts(o) ENDJB $$$ | "BETA" | "GAMMA"\n' + PUNCTUATION +
+                'opts(@x) -> @x opts(@x) | ~\n'
+                'o -> {SET_FLAG 1}\n')
+        rc, err, _ = run(body)
+        self.assertEqual(rc, 1)
+        self.assertIn("LL(1) conflict in opts(o) on ENDJB", err)
+        rc, err, _ = run("%prefer-empty opts(o)\n" + body)
+        self.assertEqual(rc, 0, err)
+
+    def test_keyword_order_is_checked(self):
+        with tempfile.TemporaryDirectory() as d:
+            src = os.path.join(d, "g.txt")
+            with open(src, "w") as f:
+                f.write(KEYWORDS.replace("ALPHA BETA", "BETA ALPHA") + 'start -> ENDJB $$$\n')
+            p = subprocess.run([sys.executable, GENERATOR, src, os.path.join(d, "g.cpp")],
+                               capture_output=True, text=True)
+            self.assertEqual(p.returncode, 1)
+            self.assertIn("keywords out of byte order: BETA before ALPHA", p.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()

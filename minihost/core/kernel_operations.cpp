@@ -179,6 +179,24 @@ extern "C" void mh_free_symbol_value(char* value) { Host::current().default_pool
 // ---------------------------------------------------------------- environment
 
 constexpr int32_t HOST_NOT_SET = static_cast<int32_t>(0x80002011u);
+constexpr int32_t HOST_NOT_TEXT = static_cast<int32_t>(0x80002012u);
+
+namespace {
+
+// Whether the bytes are well-formed UTF-8.
+bool valid_text(const unsigned char* p, size_t n) {
+    for (size_t i = 0; i < n;) {
+        unsigned char c = p[i];
+        size_t extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : 9;
+        if (extra == 9 || (extra == 1 && c < 0xC2) || i + extra >= n + (extra ? 0 : 1)) return false;
+        for (size_t k = 1; k <= extra; ++k)
+            if ((p[i + k] & 0xC0) != 0x80) return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+}  // namespace
 
 extern "C" int32_t mh_get_environment_value(const char* name, int64_t name_length, char* buffer, int64_t size,
                                             int64_t* length) {
@@ -188,6 +206,7 @@ extern "C" int32_t mh_get_environment_value(const char* name, int64_t name_lengt
     if (length) *length = 0;
     if (!v) return HOST_NOT_SET;
     int64_t n = static_cast<int64_t>(std::strlen(v));
+    if (!valid_text(reinterpret_cast<const unsigned char*>(v), static_cast<size_t>(n))) return HOST_NOT_TEXT;
     if (buffer && size > 0) std::memcpy(buffer, v, static_cast<size_t>(n < size ? n : size));
     if (length) *length = n < size ? n : size;
     return 0;

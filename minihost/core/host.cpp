@@ -126,7 +126,11 @@ void Host::build_tasks() {
         t->record.kernel = &t->kernel;
         t->kernel.parent = parent ? &parent->kernel : nullptr;
         t->item_pages.emplace_back(0x10000, nullptr);
-        t->page_index.push_back(t->item_pages[0].data());
+        // A slot for every page a kernel object may have; a page not made
+        // yet is null, so that a reader of the page pointers never runs
+        // past them.
+        t->page_index.assign(Task::PAGE_SLOTS, nullptr);
+        t->page_index[0] = t->item_pages[0].data();
         t->kernel.item_pages = t->page_index.data();
         return t;
     };

@@ -55,7 +55,8 @@ struct Task {
     StepRecord step{};
     KernelObject kernel{};
     std::vector<std::vector<void*>> item_pages;   // named-item pages of the kernel object
-    std::vector<void**> page_index;               // what kernel.item_pages points at
+    std::vector<void**> page_index;               // what kernel.item_pages points at: PAGE_SLOTS entries
+    static constexpr size_t PAGE_SLOTS = 16;
 };
 
 // Log lines collected during a run, and echoed to an output stream.

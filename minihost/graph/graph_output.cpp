@@ -1,5 +1,7 @@
 #include "graph/graph_output.h"
 
+#include "graph/column_check.h"
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -139,6 +141,7 @@ bool OutputSettings::free_output_list(void* list) {
 }
 
 int32_t render_graph_request(Host& host, const GraphRequest& request) {
+    check_template_columns(host, request);
     OutputSettings& settings = host.service<OutputSettings>();
     int k = ++settings.rendered;
     std::filesystem::path dir(host.settings().out_dir);

@@ -9,6 +9,8 @@
 
 namespace mh {
 
+static_assert(static_cast<size_t>(MAX_ITEM_PAGES) <= Task::PAGE_SLOTS);
+
 NamedItems::NamedItems(Host& host) : host_(host) {
     int32_t mode = RUNMODE_STARTED | (host.settings().display ? RUNMODE_DISPLAY : 0);
     items_[&host.top_task().kernel].names[RUNMODE_ITEM] = mode;
@@ -64,7 +66,7 @@ int32_t NamedItems::allocate(KernelObject* kernel, int32_t* index, void* callbac
     if (page >= MAX_ITEM_PAGES) return HOST_NO_ROOM;
     while (static_cast<int32_t>(task->item_pages.size()) <= page) {
         task->item_pages.emplace_back(ITEM_PAGE_SIZE, nullptr);
-        task->page_index.push_back(task->item_pages.back().data());
+        task->page_index[task->item_pages.size() - 1] = task->item_pages.back().data();
     }
     task->kernel.item_pages = task->page_index.data();
     ++items.next;

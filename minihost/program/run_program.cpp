@@ -4,6 +4,7 @@
 
 #include "core/host.h"
 #include "data/data_library.h"
+#include "titles/title_lines.h"
 
 namespace mh {
 
@@ -37,6 +38,7 @@ int32_t run_step(Host& host, const Step& step, int number, const LoadedModule& m
     auto& input = host.service<StepInput>();
     input.step = &step;
     input.number = number;
+    host.service<TitleLines>();   // the title lines, with the default title, are there for every step
     host.begin_step();
     size_t live_before = host.default_pool().live_blocks();
     module.procedure_main();

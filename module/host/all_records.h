@@ -4,3 +4,4 @@
 #include "host/data_records.h"
 #include "host/grammar_records.h"
 #include "host/host_records.h"
+#include "host/title_records.h"

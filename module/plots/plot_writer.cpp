@@ -1,4 +1,218 @@
 #include "plots/plot_writer.h"
 
-// The plot statements are not written yet: the plot layout stays empty.
-int32_t write_plot_statement(ParsedStatement*, ProcState*, HostObject*) { return 0; }
+#include <cstring>
+
+#include "host/host_objects.h"
+#include "plots/plot_pieces.h"
+#include "plots/plot_roles.h"
+#include "run/run_support.h"
+#include "run/statement_slots.h"
+#include "text/text_primitives.h"
+
+namespace {
+
+constexpr int32_t MSG_DISCRETEOFFSET_RANGE = 67;
+constexpr int32_t MSG_SIZE_VAR_NOT_FOUND = 221;
+constexpr int32_t MSG_SIZE_VAR_NOT_NUMERIC = 230;
+
+// The first variable number of a variable option, 0 when not given.
+int32_t slot_variable(const ParsedStatement* statement, int n) {
+    const OptionSlot* slot = given_option(statement, n);
+    if (!slot || slot->value.count < 1 || !slot->data) return 0;
+    return static_cast<const int32_t*>(slot->data)[0];
+}
+
+// A text option copied into a NUL-terminated field of `size` bytes; longer
+// texts keep what fits.
+int32_t take_identifier(const ParsedStatement* statement, int n, char* field, int32_t size) {
+    const OptionSlot* slot = given_option(statement, n);
+    field[0] = '\0';
+    if (!slot || slot->value.length <= 0 || !slot->data) return 0;
+    int32_t length = min_int(slot->value.length, size - 1);
+    std::memcpy(field, slot->data, static_cast<size_t>(length));
+    field[length] = '\0';
+    return length;
+}
+
+void use_triple(ProcState* state, DataHandle data, HostObject* columns, HostObject* object) {
+    state->current_data = data;
+    state->current_columns = columns;
+    state->current_data_object = object;
+}
+
+int32_t write_positional_roles(HostObject* stream, const ParsedStatement* statement, ProcState* state) {
+    if (int32_t x = slot_variable(statement, SLOT_PLOT_X)) {
+        if (int32_t r = write_plot_role(stream, " X=", 3, nullptr, x, state)) return r;
+    }
+    if (int32_t y = slot_variable(statement, SLOT_PLOT_Y)) {
+        if (int32_t r = write_plot_role(stream, " Y=", 3, nullptr, y, state)) return r;
+    }
+    return 0;
+}
+
+// The bubble size must be a numeric variable of the plot data.
+int32_t write_bubble_size(HostObject* stream, const ParsedStatement* statement, ProcState* state) {
+    int32_t size = slot_variable(statement, SLOT_BUBBLE_SIZE);
+    if (!size) return 0;
+    VariableInfo info{};
+    if (get_variable_info(state->plot_data, size, &info) != 0) {
+        DataSetName name{};
+        get_dataset_info(state->plot_data, &name, nullptr, nullptr, nullptr);
+        issue_message(CATALOG_TERVO, MSG_SIZE_VAR_NOT_FOUND, size, name.library, &name.member);
+        return RC_ERROR;
+    }
+    if (info.type == VARIABLE_CHARACTER) {
+        issue_message(CATALOG_TERVO, MSG_SIZE_VAR_NOT_NUMERIC, static_cast<int32_t>(info.name.length), info.name.text);
+        return RC_ERROR;
+    }
+    return write_plot_role(stream, " SIZE=", 6, nullptr, size, state);
+}
+
+// Statement head: kind, category, data triple and positional roles.
+int32_t write_head(HostObject* stream, ParsedStatement* statement, ProcState* state, PlotStatementState* plot,
+                   bool* known) {
+    *known = true;
+    if (keyword_is(statement, "SCATTER")) {
+        plot->kind = PLOT_SCATTER;
+        plot->category = 1;
+        write_text(stream, "ScatterPlot");
+        use_triple(state, state->plot_data, state->plot_columns, state->plot_data_object);
+        return write_positional_roles(stream, statement, state);
+    }
+    if (keyword_is(statement, "SERIES")) {
+        plot->kind = PLOT_SERIES;
+        plot->category = 2;
+        write_text(stream, "SeriesPlot");
+        use_triple(state, state->plot_data, state->plot_columns, state->plot_data_object);
+        return write_positional_roles(stream, statement, state);
+    }
+    if (keyword_is(statement, "BUBBLE")) {
+        plot->kind = PLOT_BUBBLE;
+        plot->category = 3;
+        write_text(stream, "BubblePlot");
+        use_triple(state, state->plot_data, state->plot_columns, state->plot_data_object);
+        if (int32_t r = write_positional_roles(stream, statement, state)) return r;
+        return write_bubble_size(stream, statement, state);
+    }
+    if (keyword_is(statement, "CHOROMAP")) {
+        plot->kind = PLOT_REGION;
+        plot->category = 3;
+        write_text(stream, "mapRegionLayer");
+        write_text(stream, " mapProvider=dataset");
+        if (state->response_data)
+            use_triple(state, state->response_data, state->response_columns, state->response_data_object);
+        else
+            use_triple(state, state->map_data, state->map_columns, state->map_data_object);
+        return 0;
+    }
+    if (keyword_is(statement, "OPENSTREETMAP") || keyword_is(statement, "OSM")) {
+        plot->kind = PLOT_OPENSTREETMAP;
+        plot->category = 0;
+        write_text(stream, "MapLayer");
+        write_text(stream, " mapProvider=_OPENSTREETMAPPROVIDER_");
+        return 0;
+    }
+    if (keyword_is(statement, "ESRI")) {
+        plot->kind = PLOT_ESRI;
+        plot->category = 0;
+        write_text(stream, "MapLayer");
+        write_text(stream, " mapProvider=_ESRIMAPPROVIDER_");
+        return 0;
+    }
+    if (keyword_is(statement, "TEXT")) {
+        plot->kind = PLOT_TEXT;
+        plot->category = 3;
+        write_text(stream, "TextPlot");
+        use_triple(state, state->plot_data, state->plot_columns, state->plot_data_object);
+        return write_positional_roles(stream, statement, state);
+    }
+    *known = false;
+    return 0;
+}
+
+// TEXT=: the role, and the label that a text plot's legend shows by default.
+int32_t write_text_role(HostObject* stream, const ParsedStatement* statement, ProcState* state,
+                        PlotStatementState* plot) {
+    int32_t text = slot_variable(statement, SLOT_TEXT_TEXT);
+    if (!text) return 0;
+    if (int32_t r = write_plot_role(stream, " text=", 6, nullptr, text, state)) return r;
+    VariableInfo info{};
+    if (int32_t status = get_variable_info(state->current_data, text, &info)) return status;
+    const char* label = info.label;
+    int32_t length = info.label_length;
+    if (length <= 0 || !label) {
+        label = info.name.text;
+        length = min_int(info.name.length, 32);
+    }
+    length = min_int(length, static_cast<int32_t>(sizeof plot->text_label) - 1);
+    std::memcpy(plot->text_label, label, static_cast<size_t>(length));
+    plot->text_label[length] = '\0';
+    plot->text_label_length = length;
+    return 0;
+}
+
+int32_t write_flag_options(HostObject* stream, const ParsedStatement* statement, const PlotStatementState* plot) {
+    const uint8_t* flags = statement->flags;
+    if (plot->kind == PLOT_SCATTER) write_text(stream, " subpixel=off");
+    if (statement_flag(flags, FLAG_PLOT_NOMISSINGGROUP)) write_text(stream, " includemissinggroup=false");
+    if (plot->kind == PLOT_SERIES) {
+        write_text(stream, statement_flag(flags, FLAG_SERIES_SMOOTHCONNECT) ? " smoothconnect=true"
+                                                                            : " smoothconnect=false");
+        if (!statement_flag(flags, FLAG_SERIES_NOBREAK)) write_text(stream, " break=true");
+    }
+    if (const OptionSlot* offset = given_option(statement, SLOT_TEXT_DISCRETEOFFSET)) {
+        double value = offset->value.number;
+        if (value > 0.5 || value < -0.5) {
+            issue_message(CATALOG_TERVO, MSG_DISCRETEOFFSET_RANGE);
+            return RC_WRITER_FAILED;
+        }
+        char number[32];
+        int32_t n = format_to_buffer(number, sizeof number, "%g", value);
+        write_text(stream, " discreteOffset=");
+        write_text(stream, number, n);
+    }
+    if (statement_flag(flags, FLAG_PLOT_TIP_NONE)) write_text(stream, " tip=none");
+    return 0;
+}
+
+int32_t write_statement(ParsedStatement* statement, ProcState* state, PlotStatementState* plot,
+                        HostObject* stream) {
+    bool known = false;
+    if (int32_t r = write_head(stream, statement, state, plot, &known)) return r;
+    if (!known) return 0;
+    bool tile_layer = plot->kind == PLOT_OPENSTREETMAP || plot->kind == PLOT_ESRI;
+    if (int32_t r = write_text_role(stream, statement, state, plot)) return r;
+    if (!tile_layer) {
+        write_text(stream, " /");
+        if (state->current_data && state->current_data == state->plot_data) write_text(stream, " dataID=PLOTDATA");
+    }
+    if (int32_t r = write_color_model(statement, state, plot, stream)) return r;
+    if (plot->kind == PLOT_REGION) {
+        if (int32_t r = write_region_piece(statement, state, plot, stream)) return r;
+    }
+    if (int32_t r = write_flag_options(stream, statement, plot)) return r;
+    const PlotPiece pieces[] = {write_tips, write_group, write_plot_attributes, write_labels_and_legend,
+                                write_bubble_text_options};
+    for (PlotPiece piece : pieces)
+        if (int32_t r = piece(statement, state, plot, stream)) return r;
+    write_text(stream, ";");
+
+    // Ungrouped plots take the default styles in turn.
+    if (state->cycle_mode == 1 && plot->kind != PLOT_REGION && !tile_layer && state->group_var_number == 0)
+        state->graphdata_index += 1;
+    return 0;
+}
+
+}  // namespace
+
+int32_t write_plot_statement(ParsedStatement* statement, ProcState* state, HostObject* stream) {
+    PlotStatementState plot{};
+    if (state->dattrmap_valid)
+        plot.attrmap_id_length =
+            take_identifier(statement, SLOT_PLOT_ATTRID, plot.attrmap_id, static_cast<int32_t>(sizeof plot.attrmap_id));
+    if (state->rattrmap_valid)
+        plot.rangemap_id_length = take_identifier(statement, SLOT_PLOT_RATTRID, plot.rangemap_id,
+                                                  static_cast<int32_t>(sizeof plot.rangemap_id));
+    plot.status = write_statement(statement, state, &plot, stream);
+    return plot.status;
+}

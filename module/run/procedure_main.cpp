@@ -173,7 +173,10 @@ bool check_response_data(Run& r) {
             return end_run(r, RC_ERROR);
         }
     }
-    if (ps.response_data) ps.response_data_object = create_data_object(r, make_string("RESPONSEDATA", 12));
+    if (ps.response_data) {
+        ps.response_data_object = create_data_object(r, make_string("RESPONSEDATA", 12));
+        if (!ps.response_data_object) return end_run(r, RC_STOPPED);
+    }
     return true;
 }
 
@@ -203,6 +206,7 @@ bool check_plot_data(Run& r) {
     if (!plot) return true;
     if (!escape_option(r, SLOT_PROC_PLOTCS, "PLOTCS", &l.plot_cs)) return false;
     ps.plot_data_object = create_data_object(r, make_string("PLOTDATA", 8));
+    if (!ps.plot_data_object) return end_run(r, RC_STOPPED);
     if (table_attribute(plot, 95) == 0) {
         issue_message(855, 7);
         return end_run(r, RC_STOPPED);
@@ -332,6 +336,7 @@ bool check_map_data(Run& r) {
     l.map_data_label = make_string(label, label_length > 0 ? label_length : 0);
     if (!escape_option(r, SLOT_PROC_MAPCS, "MAPCS", &l.map_cs)) return false;
     ps.map_data_object = create_data_object(r, l.map_data_label);
+    if (!ps.map_data_object) return end_run(r, RC_STOPPED);
     if (l.map_count == 0) {
         issue_message(CATALOG_TERVO, 206, m.library, &m.member);
         return end_run(r, RC_ERROR);
@@ -470,11 +475,14 @@ bool prepare_output(Run& r) {
 
     check_attribute_map(r, SLOT_PROC_DATTRMAP, "DATTRMAP", "VALUE", 68, &ps.dattrmap_valid);
     check_attribute_map(r, SLOT_PROC_RATTRMAP, "RATTRMAP", "MIN", 103, &ps.rattrmap_valid);
+    // The range ids are collected whether or not there is a DATTRMAP= data
+    // set: without them no RATTRID= could ever be accepted.
     HostObject* data_object = ps.plot_data_object ? ps.plot_data_object : ps.response_data_object;
-    if (ps.dattrmap_valid && data_object) {
+    if (data_object && (ps.dattrmap_valid || ps.rattrmap_valid)) {
         ps.current_data_object = data_object;
-        collect_attr_map_ids(l.root_factory, data_option(l.proc_statement, SLOT_PROC_DATTRMAP), &ps,
-                             ps.discrete_map_ids);
+        if (ps.dattrmap_valid)
+            collect_attr_map_ids(l.root_factory, data_option(l.proc_statement, SLOT_PROC_DATTRMAP), &ps,
+                                 ps.discrete_map_ids);
         if (ps.rattrmap_valid)
             collect_attr_map_ids(l.root_factory, data_option(l.proc_statement, SLOT_PROC_RATTRMAP), &ps,
                                  ps.range_map_ids);
@@ -667,7 +675,7 @@ bool compose_template(Run& r) {
         if (l.dynamic_title_names && item_count(l.dynamic_title_names) > 0) {
             write_text(main, "dynamic");
             HostObject* it = get_iterator(l.dynamic_title_names);
-            for (int32_t more = iterator_first(it); more > 0; more = iterator_next(it)) {
+            for (int32_t more = it ? iterator_first(it) : 0; more > 0; more = iterator_next(it)) {
                 MsgArg key = arg_string(PROP_ITERATOR_KEY, nullptr);
                 iterator_key(it, &key);
                 const char* text = nullptr;
@@ -676,7 +684,7 @@ bool compose_template(Run& r) {
                 write_text(main, " ");
                 write_text(main, text, length);
             }
-            release_object(it);
+            if (it) release_object(it);
             write_text(main, ";");
         }
     }
@@ -780,6 +788,7 @@ bool submit(Run& r) {
     if (due > 0) {
         l.dynamic_items = static_cast<MsgArg*>(host_alloc(factory_allocator(r), sizeof(MsgArg) * due));
         if (!l.dynamic_items) return end_run(r, RC_NO_MEMORY);
+        l.dynamic_item_capacity = due;
         MsgArg* items = l.dynamic_items;
         int32_t& n = l.dynamic_item_count;
         if (l.mapid_set) add_pair(items, n, "__MAPID__", name_string(l.mapid_name));
@@ -790,7 +799,7 @@ bool submit(Run& r) {
         if (l.base_map_url) add_pair(items, n, "url", l.base_map_url);
         if (titles > 0) {
             HostObject* it = get_iterator(l.dynamic_title_names);
-            for (int32_t more = iterator_first(it); more > 0 && n + 2 <= due; more = iterator_next(it)) {
+            for (int32_t more = it ? iterator_first(it) : 0; more > 0 && n + 2 <= due; more = iterator_next(it)) {
                 MsgArg key = arg_string(PROP_ITERATOR_KEY, nullptr);
                 MsgArg value = arg_string(PROP_ITERATOR_VALUE, nullptr);
                 iterator_key(it, &key);
@@ -798,7 +807,7 @@ bool submit(Run& r) {
                 items[n++] = arg_string(TAG_DYNAMIC_NAME, key.value.string);
                 items[n++] = arg_string(TAG_DYNAMIC_VALUE, value.value.string);
             }
-            release_object(it);
+            if (it) release_object(it);
         }
         if (ps.map_data) items[n++] = arg_charptr(TAG_MAP_DATA, static_cast<const char*>(ps.map_data));
     }
@@ -887,7 +896,7 @@ void clean_up(Run& r) {
         HostAllocator* a = factory_allocator(r);
         if (l.template_buffer) a->free(a, l.template_buffer, static_cast<uint64_t>(l.template_buffer_size), 0);
         if (l.dynamic_items)
-            a->free(a, l.dynamic_items, sizeof(MsgArg) * static_cast<uint64_t>(l.dynamic_item_count), 0);
+            a->free(a, l.dynamic_items, sizeof(MsgArg) * static_cast<uint64_t>(l.dynamic_item_capacity), 0);
         l.template_buffer = nullptr;
         l.dynamic_items = nullptr;
     }

@@ -132,6 +132,7 @@ struct RunLocals {
     HostObject* multidata_object;
     MsgArg* dynamic_items;
     int32_t dynamic_item_count;
+    int32_t dynamic_item_capacity;     // items the array was allocated for
     int32_t mapid_set;                 // the map data went through the MAPID check
     int32_t id_checked;                // the identifier compatibility check ran
     int32_t return_code;

@@ -1,0 +1,209 @@
+#include "graph/column_check.h"
+
+#include <cctype>
+#include <set>
+
+#include "core/host.h"
+#include "core/operations.h"
+#include "graph/template_compiler.h"
+#include "host/data_records.h"
+
+namespace mh {
+
+namespace {
+
+std::string upper_text(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+struct Token {
+    enum Kind { Word, NameLiteral, Number, Quoted, Punct } kind;
+    std::string text;   // a name literal's name without its quotes
+};
+
+std::vector<Token> tokenize(const std::string& s) {
+    std::vector<Token> out;
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (std::isspace(c)) {
+            ++i;
+        } else if (c == '"') {
+            size_t close = s.find('"', i + 1);
+            if (close == std::string::npos) close = s.size() - 1;
+            out.push_back({Token::Quoted, s.substr(i + 1, close - i - 1)});
+            i = close + 1;
+        } else if (c == '\'') {
+            std::string name;
+            size_t k = i + 1;
+            for (; k < s.size(); ++k) {
+                if (s[k] == '\'') {
+                    if (k + 1 < s.size() && s[k + 1] == '\'') {
+                        name += '\'';
+                        ++k;
+                        continue;
+                    }
+                    break;
+                }
+                name += s[k];
+            }
+            i = k + 1;
+            if (i < s.size() && (s[i] == 'n' || s[i] == 'N')) {
+                ++i;
+                out.push_back({Token::NameLiteral, name});
+            } else {
+                out.push_back({Token::Quoted, name});
+            }
+        } else if (std::isdigit(c) || ((c == '-' || c == '+' || c == '.') && i + 1 < s.size() &&
+                                       (std::isdigit(static_cast<unsigned char>(s[i + 1])) || s[i + 1] == '.'))) {
+            size_t k = i + 1;
+            while (k < s.size() && (std::isalnum(static_cast<unsigned char>(s[k])) || s[k] == '.' || s[k] == '-' ||
+                                    s[k] == '+'))
+                ++k;
+            out.push_back({Token::Number, s.substr(i, k - i)});
+            i = k;
+        } else if (std::isalnum(c) || c == '_') {
+            size_t k = i;
+            while (k < s.size() && (std::isalnum(static_cast<unsigned char>(s[k])) || s[k] == '_' || s[k] == '.' ||
+                                    s[k] == ':'))
+                ++k;
+            out.push_back({Token::Word, s.substr(i, k - i)});
+            i = k;
+        } else {
+            out.push_back({Token::Punct, std::string(1, static_cast<char>(c))});
+            ++i;
+        }
+    }
+    return out;
+}
+
+bool is_plot_statement(const std::string& keyword) {
+    static const std::set<std::string> plots = {"SCATTERPLOT", "SERIESPLOT", "BUBBLEPLOT", "TEXTPLOT",
+                                                "MAPREGIONLAYER"};
+    return plots.count(upper_text(keyword)) > 0;
+}
+
+// Options whose value is a column of the plot's data.
+bool is_column_option(const std::string& option) {
+    static const std::set<std::string> roles = {"X",     "Y",          "SIZE",     "TEXT",          "ID",
+                                                "GROUP", "COLORGROUP", "URL",      "COLORRESPONSE", "DATALABEL",
+                                                "ROTATE", "SIZERESPONSE"};
+    return roles.count(upper_text(option)) > 0;
+}
+
+bool is_reference(const Token& t) { return t.kind == Token::Word || t.kind == Token::NameLiteral; }
+
+// Attribute variables the template defines anywhere ("attrvar=NAME").
+std::set<std::string> defined_attribute_variables(const CompiledTemplate& compiled) {
+    std::set<std::string> names;
+    for (const TemplateStatement& st : compiled.statements) {
+        std::string k = upper_text(st.keyword);
+        if (k != "DISCRETEATTRVAR" && k != "RANGEATTRVAR") continue;
+        std::vector<Token> t = tokenize(st.text);
+        for (size_t i = 0; i + 2 < t.size(); ++i)
+            if (t[i].kind == Token::Word && upper_text(t[i].text) == "ATTRVAR" && t[i + 1].text == "=" &&
+                is_reference(t[i + 2]))
+                names.insert(upper_text(t[i + 2].text));
+    }
+    return names;
+}
+
+std::set<std::string> upper_set(const std::vector<std::string>& v) {
+    std::set<std::string> out;
+    for (const std::string& s : v) out.insert(upper_text(s));
+    return out;
+}
+
+}  // namespace
+
+std::vector<UnresolvedColumn> find_unresolved_columns(const std::string& template_text,
+                                                      const std::vector<GraphSource>& sources,
+                                                      const std::vector<std::string>& map_columns) {
+    std::vector<UnresolvedColumn> out;
+    CompiledTemplate compiled;
+    std::string why;
+    if (!compile_template_text(template_text, compiled, why)) return out;
+    std::set<std::string> attrvars = defined_attribute_variables(compiled);
+    std::set<std::string> map_set = upper_set(map_columns);
+
+    for (const TemplateStatement& st : compiled.statements) {
+        if (!is_plot_statement(st.keyword)) continue;
+        std::vector<Token> t = tokenize(st.text);
+        std::string data_id;
+        for (size_t i = 0; i + 2 < t.size(); ++i)
+            if (t[i].kind == Token::Word && upper_text(t[i].text) == "DATAID" && t[i + 1].text == "=")
+                data_id = upper_text(t[i + 2].text);
+        std::set<std::string> bound;
+        if (data_id == "__MAP__") {
+            bound = map_set;
+        } else {
+            for (const GraphSource& s : sources)
+                if (upper_text(s.name) == data_id) bound = upper_set(s.columns);
+        }
+        std::string data_label = data_id.empty() ? "no data" : data_id;
+
+        std::set<std::string> tip_roles;
+        std::vector<std::pair<std::string, std::string>> tips;   // (option, name) for tip=( )
+        auto check = [&](const std::string& option, const Token& value, const std::set<std::string>& names,
+                         const std::string& where) {
+            if (!is_reference(value)) return;
+            std::string v = upper_text(value.text);
+            if (names.count(v) || attrvars.count(v)) return;
+            out.push_back({st.keyword, option, value.text, where});
+        };
+        int depth = 0;
+        for (size_t i = 0; i < t.size(); ++i) {
+            const Token& tok = t[i];
+            if (tok.kind == Token::Punct && tok.text == "(") {
+                ++depth;
+                continue;
+            }
+            if (tok.kind == Token::Punct && tok.text == ")") {
+                --depth;
+                continue;
+            }
+            if (depth != 0 || tok.kind != Token::Word || i + 2 >= t.size() || t[i + 1].text != "=") continue;
+            std::string option = upper_text(tok.text);
+            const Token& value = t[i + 2];
+            if (option == "MAPID") {
+                check(tok.text, value, map_set, "the map data");
+            } else if ((option == "ROLENAME" || option == "TIP") && value.kind == Token::Punct && value.text == "(") {
+                size_t k = i + 3;
+                for (; k < t.size() && !(t[k].kind == Token::Punct && t[k].text == ")"); ++k) {
+                    if (option == "ROLENAME" && k + 2 < t.size() && t[k + 1].text == "=") {
+                        tip_roles.insert(upper_text(t[k].text));
+                        check(t[k].text, t[k + 2], bound, data_label);
+                        k += 2;
+                    } else if (option == "TIP" && is_reference(t[k])) {
+                        tips.emplace_back(tok.text, t[k].text);
+                    }
+                }
+                i = k;
+            } else if (is_column_option(option)) {
+                check(tok.text, value, bound, data_label);
+            }
+        }
+        for (const auto& [option, name] : tips)
+            if (!tip_roles.count(upper_text(name))) out.push_back({st.keyword, option, name, "the tip roles"});
+    }
+    return out;
+}
+
+void check_template_columns(Host& host, const GraphRequest& request) {
+    std::vector<std::string> map_columns;
+    if (request.map_data && mh_get_variable_count && mh_get_variable_info) {
+        int32_t n = mh_get_variable_count(request.map_data);
+        for (int32_t k = 1; k <= n; ++k) {
+            VariableInfo info{};
+            if (mh_get_variable_info(request.map_data, k, &info) != 0) continue;
+            int len = info.name.length < 0 ? 0 : (info.name.length > 32 ? 32 : info.name.length);
+            map_columns.emplace_back(info.name.text, static_cast<size_t>(len));
+        }
+    }
+    for (const UnresolvedColumn& u : find_unresolved_columns(request.template_text, request.sources, map_columns))
+        host.log().line("WARNING: The " + u.statement + " statement refers to the column " + u.column + " (" +
+                        u.option + "=), which " + u.data + " does not bind.");
+}
+
+}  // namespace mh

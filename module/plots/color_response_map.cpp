@@ -1,0 +1,379 @@
+#include "plots/color_response_map.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "host/host_objects.h"
+#include "legends/data_reading.h"
+#include "run/run_support.h"
+#include "run/statement_slots.h"
+#include "text/text_primitives.h"
+
+namespace {
+
+constexpr int32_t MSG_TOO_FEW_RESPONSE_COLORS = 244;
+constexpr int32_t LABEL_FIELD_WIDTH = 256;
+
+// Simple step sizes for the inner breaks, as multiples of a power of ten.
+constexpr double kSteps[] = {1, 1.2, 1.6, 2, 2.5, 3, 4, 5, 6, 8, 10};
+
+HostObject* new_list(ProcState* state) {
+    if (!state->data_manager) return nullptr;
+    return create_object(list_factory_of(state->data_manager), "collection", "list");
+}
+
+void drop_list(HostObject* list) {
+    if (!list) return;
+    clear_items(list);
+    release_object(list);
+}
+
+double list_value(HostObject* list, int64_t index) {
+    MsgArg out = arg_double(0, 0);
+    get_list_item_at(list, static_cast<int32_t>(index), &out);
+    return out.value.f64;
+}
+
+void add_value(HostObject* list, double value) { add_item(list, arg_double(0, value)); }
+
+int32_t format_number(char* buffer, double value) {
+    return format_to_buffer(buffer, 50, "%g", value);
+}
+
+bool try_steps(double lo, double hi, int32_t n, double margin_factor, double* step, double* start) {
+    double q = (hi - lo) * 0.6 / n * margin_factor;
+    double a = lo + q;
+    double b = hi - q;
+    double span = b - a;
+    double ref = b == 0 ? 1 : std::fabs(b);
+    if (span < ref * 5e-6) {
+        if (b < 0) {
+            span = -a;
+            b = 0;
+        } else if (b > 0) {
+            a = 0;
+            span = b;
+        } else {
+            span = 1 - a;
+            b = 1;
+        }
+    }
+    double w = n - 1;
+    double raw = span / w;
+    // An infinite or empty span has no power of ten to scale to.
+    if (!std::isfinite(raw) || raw <= 0) return false;
+    double m = raw;
+    while (m < 1) m *= 10;
+    while (m >= 10) m /= 10;
+    double k = kSteps[10];
+    for (double s : kSteps)
+        if (s >= m - 1e-4) {
+            k = s;
+            break;
+        }
+    double e = raw * k / m;
+    double t = ((a + b - w * e) / e + 1) * 0.5;
+    double s = std::trunc(t - 1e-4);
+    if (t < 0) s -= 1;
+    *step = e;
+    *start = s * e;
+    return std::isfinite(*start);
+}
+
+int64_t interval_breaks(ProcState* state, HostObject* breaks) {
+    if (!state->response_data) return 0;
+    HostObject* values = new_list(state);
+    if (!values) return 0;
+    read_sorted_values(state, state->response_var_number, 0, values);
+    int64_t count = item_count(values);
+    if (count == 0) {
+        drop_list(values);
+        return 0;
+    }
+    double lo = list_value(values, 1);
+    double hi = list_value(values, count);
+    drop_list(values);
+    if (state->num_levels <= 0) {
+        DataSetName name{};
+        int64_t observations = 0;
+        get_dataset_info(state->response_data, &name, nullptr, nullptr, &observations);
+        state->num_levels = sturges_count(observations);
+    }
+    int32_t n = state->num_levels;
+    if (lo == DBL_MAX || hi == -DBL_MAX || n < 1) return 0;
+    if (lo == hi) {
+        add_value(breaks, lo);
+        return 1;
+    }
+    double step = 0, start = 0;
+    if (n == 1 || !interval_steps(lo, hi, n, &step, &start)) {
+        add_value(breaks, lo);
+        add_value(breaks, hi);
+        return 2;
+    }
+    add_value(breaks, lo);
+    // Inner breaks centred on zero would show as a tiny number instead of 0.
+    bool snapping = lo < 0 && 0 < hi;
+    char last[50], next[50];
+    format_number(last, std::fabs(lo));
+    for (int32_t j = 0; j <= n - 2; ++j) {
+        double value = start + j * step;
+        if (snapping) {
+            format_number(next, std::fabs(start + (j + 1) * step));
+            if (std::strcmp(next, last) == 0) {
+                add_value(breaks, 0.0);
+                snapping = false;
+                continue;
+            }
+            format_number(last, std::fabs(value));
+        }
+        add_value(breaks, value);
+    }
+    add_value(breaks, hi);
+    return item_count(breaks);
+}
+
+int64_t quantile_breaks(ProcState* state, HostObject* breaks) {
+    if (!state->response_data) return 0;
+    if (state->num_levels <= 0) {
+        DataSetName name{};
+        int64_t observations = 0;
+        get_dataset_info(state->response_data, &name, nullptr, nullptr, &observations);
+        state->num_levels = sturges_count(observations);
+    }
+    int32_t n = state->num_levels;
+    if (n <= 0) return 0;
+    HostObject* distinct = new_list(state);
+    HostObject* all = new_list(state);
+    if (distinct && all) {
+        read_sorted_values(state, state->response_var_number, 1, distinct);
+        read_sorted_values(state, state->response_var_number, 0, all);
+        int64_t d = item_count(distinct);
+        if (d > 0 && n >= d) {
+            for (int64_t i = 1; i <= d; ++i) add_value(breaks, list_value(distinct, i));
+        } else if (d > 0) {
+            int64_t p = item_count(all);
+            double q = static_cast<double>(p) / n;
+            add_value(breaks, list_value(all, 1));
+            for (int32_t i = 1; i <= n - 1; ++i)
+                add_value(breaks, list_value(all, static_cast<int64_t>(std::floor(i * q)) + 1));
+            add_value(breaks, list_value(all, p));
+        }
+    }
+    drop_list(distinct);
+    drop_list(all);
+    return item_count(breaks);
+}
+
+enum ColorSource { COLORS_RAMP, COLORS_TWO, COLORS_EACH };
+
+// Text of a HostString item of the colour list (1-based).
+void list_text(ProcState* state, int64_t index, const char** text, int64_t* length) {
+    MsgArg out = arg_string(0, nullptr);
+    *text = "";
+    *length = 0;
+    if (get_list_item_at(state->color_model_colors, static_cast<int32_t>(index), &out) < 0 || !out.value.string) return;
+    get_string_text(state->string_manager_object, out.value.string, text, length);
+}
+
+// A label value in the variable's format, without surrounding blanks.
+void write_formatted(HostObject* stream, double value, int32_t width, int32_t decimals, int32_t format_id) {
+    char field[LABEL_FIELD_WIDTH];
+    std::memset(field, ' ', sizeof field);
+    if (format_numeric_value(value, width, decimals, format_id, field) != 0) {
+        char number[50];
+        int32_t n = format_number(number, value);
+        write_text(stream, number, n);
+        return;
+    }
+    int32_t length = justify_text(field, width, 'L');
+    write_text(stream, field, length);
+}
+
+void write_name_literal(HostObject* stream, const char* name, int32_t length) {
+    write_text(stream, "'", 1);
+    for (int32_t i = 0; i < length; ++i) {
+        if (name[i] == '\'')
+            write_text(stream, "''", 2);
+        else
+            write_text(stream, &name[i], 1);
+    }
+    write_text(stream, "'n", 2);
+}
+
+void write_map(ProcState* state, HostObject* breaks, int64_t count) {
+    HostObject* stream = state->response_map_stream;
+    if (state->num_levels == 0 || state->num_levels != count - 1)
+        state->num_levels = count == 1 ? 1 : static_cast<int32_t>(count - 1);
+    VariableInfo info{};
+    get_variable_info(state->response_data, state->response_var_number, &info);
+    int32_t name_length = info.name.length < 0 ? 0 : min_int(info.name.length, 32);
+
+    ColorSource source = COLORS_RAMP;
+    int64_t colors = state->color_model_colors ? item_count(state->color_model_colors) : 0;
+    if (state->color_model_colors) {
+        if (colors < state->num_levels) {
+            if (colors == 2)
+                source = COLORS_TWO;
+            else
+                issue_message(CATALOG_TERVO, MSG_TOO_FEW_RESPONSE_COLORS);
+        } else {
+            source = colors == 2 ? COLORS_TWO : COLORS_EACH;
+        }
+    }
+    const char* ramp = "TwoColorRamp";
+    int64_t ramp_length = 12;
+    if (state->color_model_name) get_string_text(state->string_manager_object, state->color_model_name, &ramp, &ramp_length);
+
+    // The label format, when the variable has one the host knows.
+    int32_t format_id = 0, width = 0, decimals = 0;
+    bool formatted = false, has_format = info.format.length > 0;
+    if (has_format) {
+        FormatInfo format{};
+        if (find_format(g_host_context->current_task->kernel, info.format.text, min_int(info.format.length, 32),
+                        FORMAT_KIND_OUTPUT, &format, &format_id) == 0) {
+            formatted = true;
+            width = info.format_width > 0 ? info.format_width : format.default_width;
+            decimals = info.format_decimals > 0 ? info.format_decimals : format.default_decimals;
+            width = max_int(1, min_int(width, LABEL_FIELD_WIDTH));
+        }
+    }
+
+    write_text(stream, "RangeAttrMap name=\"_clrrespmap_\";");
+    char text[50];
+    for (int64_t c = 2; c <= max_int(2, static_cast<int32_t>(count)); ++c) {
+        double low = list_value(breaks, count == 1 ? 1 : c - 1);
+        double high = list_value(breaks, count == 1 ? 1 : c);
+        if (high - low < 0 && low != DBL_MAX && high != -DBL_MAX) continue;
+        bool last = c >= count;
+        int32_t n = format_to_buffer(text, sizeof text, last ? "Range %g-%g /" : "Range %g-<%g /", low, high);
+        write_text(stream, text, n);
+
+        if (formatted) {
+            write_text(stream, " DiscreteLabel=\"");
+            write_formatted(stream, low, width, decimals, format_id);
+            if (count > 1) {
+                write_text(stream, " - ");
+                write_formatted(stream, high, width, decimals, format_id);
+            }
+            write_text(stream, "\"");
+        } else {
+            write_text(stream, " DiscreteLabel=");
+            if (count == 1 && !has_format)
+                n = format_to_buffer(text, sizeof text, "\"%g\"", low);
+            else
+                n = format_to_buffer(text, sizeof text, "\"%g - %g\"", low, high);
+            write_text(stream, text, n);
+        }
+
+        write_text(stream, " RangeColor=");
+        if (source == COLORS_RAMP || colors < count - 1) {
+            write_text(stream, "GradientStepper(");
+            if (source == COLORS_TWO) {
+                const char* color = nullptr;
+                int64_t length = 0;
+                list_text(state, 1, &color, &length);
+                write_text(stream, color, length);
+                write_text(stream, ",");
+                list_text(state, 2, &color, &length);
+                write_text(stream, color, length);
+                write_text(stream, ",");
+            } else {
+                write_text(stream, ramp, ramp_length);
+                write_text(stream, ":startcolor,");
+                write_text(stream, ramp, ramp_length);
+                write_text(stream, ":endcolor,");
+            }
+            n = format_to_buffer(text, sizeof text, "%d,%d", state->num_levels, static_cast<int32_t>(c - 1));
+            write_text(stream, text, n);
+            write_text(stream, ");");
+        } else {
+            const char* color = nullptr;
+            int64_t length = 0;
+            list_text(state, c - 1, &color, &length);
+            write_text(stream, color, length);
+            write_text(stream, ";");
+        }
+    }
+    write_text(stream, "EndRangeAttrMap;");
+    write_text(stream, "RangeAttrVar attrvar=_CLRRESP_");
+    write_text(stream, " var=");
+    if (statement_flag(state->statement_flags, FLAG_NAME_LITERAL_MODE))
+        write_name_literal(stream, info.name.text, name_length);
+    else
+        write_text(stream, info.name.text, name_length);
+    write_text(stream, " attrmap=\"_clrrespmap_\";");
+}
+
+}  // namespace
+
+int32_t sturges_count(int64_t n) {
+    if (n <= 0) return 0;
+    return static_cast<int32_t>(std::floor(std::log(static_cast<double>(n)) / 2.302585092994046 * 3.3 + 1));
+}
+
+bool interval_steps(double lo, double hi, int32_t n, double* step, double* start) {
+    if (!try_steps(lo, hi, n, 1.0, step, start)) return false;
+    // Breaks must not begin below the lowest value: widen the margin once.
+    if (lo > *start + 2.220446049250313e-13) return try_steps(lo, hi, n, 1.5, step, start);
+    return true;
+}
+
+int64_t compute_class_breaks(ProcState* state, HostObject* breaks) {
+    int64_t count = state->level_type == LEVEL_TYPE_INTERVAL ? interval_breaks(state, breaks)
+                                                              : quantile_breaks(state, breaks);
+    if (state->response_data) rewind_table(state->response_data, REWIND_TO_START);
+    return count;
+}
+
+void write_color_response_map(ProcState* state) {
+    HostObject* breaks = new_list(state);
+    if (!breaks) return;
+    int64_t count = compute_class_breaks(state, breaks);
+    if (count > 0) write_map(state, breaks, count);
+    drop_list(breaks);
+}
+
+void read_sorted_values(ProcState* state, int32_t number, int32_t distinct, HostObject* list) {
+    TableDescriptor descriptor{};
+    descriptor.member_length = 8;
+    std::memcpy(descriptor.member, "_XQSORT_", 8);
+    descriptor.work_kind = 2;
+    descriptor.work_limit = -1;
+    descriptor.work_options = 0;
+    void* table = nullptr;
+    if (create_work_table(&descriptor, &table) != 0 || !table) return;
+
+    SortRequest request{};
+    int32_t key = number;
+    request.source = state->response_data;
+    request.target = table;
+    request.key_count = 1;
+    request.keys = &key;
+    request.one_record_per_key = static_cast<uint8_t>(distinct);
+    request.option_130 = 1;
+    int32_t status = run_sort(&request, 1);
+    if (status != 0) report_status(0, status);
+    if (status < 0) {
+        close_work_table(table, WORK_TABLE_DELETE);
+        return;
+    }
+    status = open_work_table(table, WORK_TABLE_OPEN_READ);
+    if (status != 0) report_status(0, status);
+    if (status < 0) {
+        close_work_table(table, WORK_TABLE_DELETE);
+        return;
+    }
+    ReadBinding* binding = create_read_binding(table, 1);
+    double value = 0;
+    if (binding) {
+        bind_variable(binding, number, 0, &value, 8, 8, 0, 0);
+        finish_binding(binding);
+        while (read_next_observation(table, binding)) {
+            if (is_missing_value(value)) continue;
+            add_value(list, value);
+        }
+    }
+    close_work_table(table, WORK_TABLE_DELETE);
+}

@@ -1,0 +1,46 @@
+// The pieces of one template plot statement, in the order the statement
+// writer calls them (see write_plot_statement).
+#pragma once
+
+#include "plots/plot_state.h"
+
+// ColorModel, for every statement after the options separator.
+int32_t write_color_model(ParsedStatement* statement, ProcState* state, PlotStatementState* plot, HostObject* stream);
+// The CHOROMAP piece: data reference, level of detail, identifiers, response colours.
+int32_t write_region_piece(ParsedStatement* statement, ProcState* state, PlotStatementState* plot, HostObject* stream);
+// Tips: TIP=, TIPFORMAT=, TIPLABEL=.
+int32_t write_tips(ParsedStatement* statement, ProcState* state, PlotStatementState* plot, HostObject* stream);
+// GROUP=.
+int32_t write_group(ParsedStatement* statement, ProcState* state, PlotStatementState* plot, HostObject* stream);
+// Marker, line, outline, text, fill, Display, DataTransparency and URL options.
+int32_t write_plot_attributes(ParsedStatement* statement, ProcState* state, PlotStatementState* plot,
+                              HostObject* stream);
+// Legend label, COLORRESPONSE=, data labels, plot name and legend registration.
+int32_t write_labels_and_legend(ParsedStatement* statement, ProcState* state, PlotStatementState* plot,
+                                HostObject* stream);
+// Bubble radius and the text plot options.
+int32_t write_bubble_text_options(ParsedStatement* statement, ProcState* state, PlotStatementState* plot,
+                                  HostObject* stream);
+
+// Fragments that every piece writes the same way (number, size, colour and
+// the default style reference), and the two options that sit among the
+// attribute options although they belong to the label and text pieces.
+// A number is written with "%g".
+void write_plot_number(HostObject* stream, double value);
+// The number of `value_slot`, then the unit text of `unit_slot` when given.
+void write_plot_size(HostObject* stream, const ParsedStatement* statement, int value_slot, int unit_slot);
+// The template colour code of a colour text slot.
+void write_plot_color(HostObject* stream, const OptionSlot* slot);
+// Cycling through the style's data elements applies to this statement.
+bool plot_cycling_applies(const ProcState* state, const PlotStatementState* plot);
+// "GraphData%d" with the current `graphdata_index`.
+void write_default_style(HostObject* stream, const ProcState* state);
+// DATALABELPOS=.
+int32_t write_datalabel_position(ParsedStatement* statement, ProcState* state, PlotStatementState* plot,
+                                 HostObject* stream);
+// STRIP of a text plot.
+int32_t write_text_strip(ParsedStatement* statement, ProcState* state, PlotStatementState* plot,
+                         HostObject* stream);
+// SPLITCHAR= of a text plot without SPLITPOLICY=, after its text attributes.
+int32_t write_text_split_char(ParsedStatement* statement, ProcState* state, PlotStatementState* plot,
+                              HostObject* stream);

@@ -1,0 +1,37 @@
+// The plot writer's state for one statement, shared by the pieces that
+// write the parts of one template plot statement.
+#pragma once
+
+#include "run/run_state.h"
+
+enum PlotKind : int32_t {
+    PLOT_SCATTER,
+    PLOT_SERIES,
+    PLOT_BUBBLE,
+    PLOT_REGION,          // CHOROMAP
+    PLOT_OPENSTREETMAP,   // OpenStreetMap layer
+    PLOT_ESRI,            // Esri layer
+    PLOT_TEXT,
+};
+
+// 1 scatter, 2 series, 3 bubble, region or text, 0 map tile layer.
+using PlotCategory = int32_t;
+
+struct PlotStatementState {
+    PlotKind kind;
+    PlotCategory category;
+    int32_t grouped;               // a response or group variable makes the plot grouped
+    int32_t continuous_response;   // numeric CHOROMAP response or COLORRESPONSE=
+    char attrmap_id[39];           // ATTRID= text (at most 38 characters), NUL-terminated; empty when none
+    int32_t attrmap_id_length;
+    char rangemap_id[47];          // RATTRID= text (at most 46 characters), NUL-terminated; empty when none
+    int32_t rangemap_id_length;
+    char text_label[257];          // label (or name) of the TEXT= variable
+    int32_t text_label_length;
+    int32_t status;                // 0 until a step fails
+};
+
+// Every piece appends its fragments to `stream` and answers 0, or the
+// status that ends the statement (its message already issued).
+using PlotPiece = int32_t (*)(ParsedStatement* statement, ProcState* state, PlotStatementState* plot,
+                              HostObject* stream);

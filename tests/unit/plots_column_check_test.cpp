@@ -1,0 +1,79 @@
+// The renderer's check of the column references of plot statements.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "graph/column_check.h"
+#include "test_host.h"
+
+namespace {
+
+std::string graph(const std::string& before, const std::string& plots) {
+    return "define statgraph tervo;begingraph /;" + before + "layout overlaymap;" + plots + "endlayout;endgraph;end;";
+}
+
+struct ColumnCase {
+    const char* what;
+    std::string before, plots;
+    std::vector<std::string> unresolved;   // "Keyword option column"
+};
+
+TEST(ColumnCheck, ResolvesAgainstBoundColumnsAndTemplateNames) {
+    const std::vector<mh::GraphSource> sources = {{"PLOTDATA", nullptr, {"LONG", "LAT", "NAME", "it's"}},
+                                                  {"RESPONSEDATA", nullptr, {"ID", "POP"}}};
+    const std::vector<std::string> map = {"ID", "KEY", "LONG", "LAT"};
+    const ColumnCase cases[] = {
+        {"bound roles", "", "ScatterPlot X=LONG Y=LAT / dataID=PLOTDATA subpixel=off Markerattrs=(size=5px);", {}},
+        {"an unbound role", "", "ScatterPlot X=LONG Y=POP / dataID=PLOTDATA;", {"ScatterPlot Y POP"}},
+        {"names compare without regard to case", "", "TextPlot X=long Y=Lat text=name / dataID=PLOTDATA;", {}},
+        {"name literals", "", "ScatterPlot X='it''s'n Y='LAT'n / dataID=PLOTDATA;", {}},
+        {"a numeric rotation is no column", "", "TextPlot X=LONG Y=LAT text=NAME / dataID=PLOTDATA Rotate=-45;", {}},
+        {"map identifiers resolve in the map data", "",
+         "mapRegionLayer mapProvider=dataset / dataID=RESPONSEDATA mapid=KEY id=ID ColorResponse=POP;", {}},
+        {"a map identifier the map lacks", "", "mapRegionLayer mapProvider=dataset / dataID=__MAP__ mapid=POP;",
+         {"mapRegionLayer mapid POP"}},
+        {"the map data binds every map variable", "", "mapRegionLayer mapProvider=dataset / dataID=__MAP__ mapid=ID colorGroup=KEY;", {}},
+        {"attribute variables of the template",
+         "RangeAttrMap name=\"_clrrespmap_\";Range 1-2 / RangeColor=CX000000;EndRangeAttrMap;"
+         "RangeAttrVar attrvar=_CLRRESP_ var=POP attrmap=\"_clrrespmap_\";",
+         "mapRegionLayer mapProvider=dataset / dataID=RESPONSEDATA mapid=ID id=ID colorResponse=_CLRRESP_;", {}},
+        {"an attribute variable the template lacks", "",
+         "mapRegionLayer mapProvider=dataset / dataID=RESPONSEDATA mapid=ID id=ID colorResponse=_CLRRESP_;",
+         {"mapRegionLayer colorResponse _CLRRESP_"}},
+        {"tip roles", "",
+         "ScatterPlot X=LONG Y=LAT / dataID=PLOTDATA rolename=( _tipvar1_=  NAME _tipvar2_=  POP) tip=( _tipvar1_ _tipvar2_ _tipvar3_);",
+         {"ScatterPlot _tipvar2_ POP", "ScatterPlot tip _tipvar3_"}},
+        {"a plot without data binds nothing", "", "ScatterPlot X=LONG Y=LAT;",
+         {"ScatterPlot X LONG", "ScatterPlot Y LAT"}},
+        {"map layers have no columns", "", "MapLayer mapProvider=_OPENSTREETMAPPROVIDER_;", {}},
+    };
+    for (const ColumnCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> got;
+        for (const mh::UnresolvedColumn& u : mh::find_unresolved_columns(graph(c.before, c.plots), sources, map))
+            got.push_back(u.statement + " " + u.option + " " + u.column);
+        EXPECT_EQ(got, c.unresolved);
+    }
+}
+
+TEST(ColumnCheck, BrokenTemplatesAreLeftToTheCompiler) {
+    EXPECT_TRUE(mh::find_unresolved_columns("define statgraph tervo; ScatterPlot X=A", {}, {}).empty());
+    EXPECT_TRUE(mh::find_unresolved_columns("", {}, {}).empty());
+}
+
+class ColumnWarningTest : public HostTest {};
+
+TEST_F(ColumnWarningTest, EachUnresolvedReferenceIsAWarning) {
+    mh::GraphRequest request;
+    request.template_text = graph("", "ScatterPlot X=FOO Y=LAT / dataID=PLOTDATA;");
+    request.sources = {{"PLOTDATA", nullptr, {"LAT"}}};
+    mh::check_template_columns(host(), request);
+    EXPECT_NE(log().find("WARNING: The ScatterPlot statement refers to the column FOO (X=), which PLOTDATA does not "
+                         "bind."),
+              std::string::npos)
+        << log();
+    EXPECT_EQ(log().find("LAT"), std::string::npos);
+}
+
+}  // namespace

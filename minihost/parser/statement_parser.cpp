@@ -173,6 +173,17 @@ Token& StatementRun::look() {
     return la_;
 }
 
+// A number written as digits, a period and digits ("8.2", "8.") is also
+// the format name w.d where the grammar wants a format and not a number.
+static bool format_shaped(const Token& t) {
+    if (t.code != T_NBR) return false;
+    size_t dot = t.text.find('.');
+    if (dot == std::string::npos || dot == 0) return false;
+    for (size_t i = 0; i < t.text.size(); ++i)
+        if (i != dot && !std::isdigit(static_cast<unsigned char>(t.text[i]))) return false;
+    return true;
+}
+
 bool StatementRun::matches(int terminal, const Token& t) const {
     if (t.code == T_NAMEX && t.keyword) return terminal == t.keyword || terminal == T_NAMEX;
     return terminal == t.code;
@@ -197,6 +208,7 @@ bool StatementRun::run() {
             return false;
         }
         if (symbol <= g_.terminal_count()) {
+            if (symbol == T_FMT && format_shaped(t)) t.code = T_FMT;
             if (!matches(symbol, t)) {
                 syntax_error(symbol, t);
                 return false;
@@ -210,6 +222,7 @@ bool StatementRun::run() {
         int p = -1;
         if (t.keyword) p = g_.predict(k, t.keyword);
         if (p < 0) p = g_.predict(k, t.code);
+        if (p < 0 && format_shaped(t) && (p = g_.predict(k, T_FMT)) >= 0) t.code = T_FMT;
         if (p < 0) {
             syntax_error(symbol, t);
             return false;

@@ -243,6 +243,7 @@ std::vector<OptionCase> option_cases() {
         {"scatter x=lon y=lat / tip=none", kScatter, {F(70)}},
         {"scatter x=lon y=lat / tipformat=(best8. comma10.2 $char5. dollar)", kScatter,
          {TL(217, {"best8.", "comma10.2", "$char5.", "dollar"})}},
+        {"scatter x=lon y=lat / tipformat=(8.2 5.)", kScatter, {TL(217, {"8.2", "5."})}},
         {"scatter x=lon y=lat / tiplabel=('Pop' auto)", kScatter, {TL(218, {"Pop", "auto"}), NL(219, {1, 2})}},
         {"scatter x=lon y=lat / group=grp", kScatter, {V(17, {"grp"})}},
         {"scatter x=lon y=lat / nomissinggroup", kScatter, {F(25)}},

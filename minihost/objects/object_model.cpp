@@ -139,9 +139,10 @@ int32_t ObjectClass::call_method(HostObject* object, void* context, uint32_t cod
     }
 }
 
-int32_t ObjectClass::call_get(HostObject* object, void* context, uint32_t, int64_t count, MsgArg* args) {
+// get_properties and set_properties: each argument names one property.
+int32_t ObjectClass::call_properties(HostObject* object, void* context, int64_t count, MsgArg* args, bool set) {
     ObjectClass* cls = static_cast<ObjectClass*>(context);
-    std::string where = cls->label_ + " get_properties";
+    std::string where = cls->label_ + (set ? " set_properties" : " get_properties");
     if (!cls->model_.alive(object)) {
         object_error(where + ": the object is not alive; it was released or never created by the host.");
         return OBJ_NOT_ALIVE;
@@ -149,40 +150,25 @@ int32_t ObjectClass::call_get(HostObject* object, void* context, uint32_t, int64
     if (!args_usable(count, args)) return OBJ_BAD_ARGUMENT;
     int32_t status = 0;
     for (MsgArg& a : ArgList(args, static_cast<size_t>(count))) {
-        const Property* p = cls->find_property(a.tag, false);
+        const Property* p = cls->find_property(a.tag, set);
         int32_t s;
         if (!p) {
-            object_error(where + ": there is no property " + std::to_string(a.tag) + " to read.");
+            object_error(where + ": there is no property " + std::to_string(a.tag) + (set ? " to set." : " to read."));
             s = OBJ_UNKNOWN_PROPERTY;
         } else {
-            s = guarded(where, [&] { return p->get(object, a); });
+            s = guarded(where, [&] { return set ? p->set(object, a) : p->get(object, a); });
         }
         if (s < 0 && status >= 0) status = s;
     }
     return status;
 }
 
+int32_t ObjectClass::call_get(HostObject* object, void* context, uint32_t, int64_t count, MsgArg* args) {
+    return call_properties(object, context, count, args, false);
+}
+
 int32_t ObjectClass::call_set(HostObject* object, void* context, uint32_t, int64_t count, MsgArg* args) {
-    ObjectClass* cls = static_cast<ObjectClass*>(context);
-    std::string where = cls->label_ + " set_properties";
-    if (!cls->model_.alive(object)) {
-        object_error(where + ": the object is not alive; it was released or never created by the host.");
-        return OBJ_NOT_ALIVE;
-    }
-    if (!args_usable(count, args)) return OBJ_BAD_ARGUMENT;
-    int32_t status = 0;
-    for (MsgArg& a : ArgList(args, static_cast<size_t>(count))) {
-        const Property* p = cls->find_property(a.tag, true);
-        int32_t s;
-        if (!p) {
-            object_error(where + ": there is no property " + std::to_string(a.tag) + " to set.");
-            s = OBJ_UNKNOWN_PROPERTY;
-        } else {
-            s = guarded(where, [&] { return p->set(object, a); });
-        }
-        if (s < 0 && status >= 0) status = s;
-    }
-    return status;
+    return call_properties(object, context, count, args, true);
 }
 
 int32_t ObjectClass::call_release(HostObject* object, void* context, uint32_t, int64_t, MsgArg*) {

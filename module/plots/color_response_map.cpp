@@ -81,6 +81,16 @@ bool try_steps(double lo, double hi, int32_t n, double margin_factor, double* st
     return std::isfinite(*start);
 }
 
+// NUMLEVELS= not given (or 0): the Sturges count of the response observations.
+void take_default_level_count(ProcState* state) {
+    if (state->num_levels > 0) return;
+    DataSetName name{};
+    int64_t observations = 0;
+    get_dataset_info(state->response_data, &name, nullptr, nullptr, &observations);
+    state->num_levels = sturges_count(observations);
+}
+
+
 int64_t interval_breaks(ProcState* state, HostObject* breaks) {
     if (!state->response_data) return 0;
     HostObject* values = new_list(state);
@@ -94,12 +104,7 @@ int64_t interval_breaks(ProcState* state, HostObject* breaks) {
     double lo = list_value(values, 1);
     double hi = list_value(values, count);
     drop_list(values);
-    if (state->num_levels <= 0) {
-        DataSetName name{};
-        int64_t observations = 0;
-        get_dataset_info(state->response_data, &name, nullptr, nullptr, &observations);
-        state->num_levels = sturges_count(observations);
-    }
+    take_default_level_count(state);
     int32_t n = state->num_levels;
     if (lo == DBL_MAX || hi == -DBL_MAX || n < 1) return 0;
     if (lo == hi) {
@@ -136,12 +141,7 @@ int64_t interval_breaks(ProcState* state, HostObject* breaks) {
 
 int64_t quantile_breaks(ProcState* state, HostObject* breaks) {
     if (!state->response_data) return 0;
-    if (state->num_levels <= 0) {
-        DataSetName name{};
-        int64_t observations = 0;
-        get_dataset_info(state->response_data, &name, nullptr, nullptr, &observations);
-        state->num_levels = sturges_count(observations);
-    }
+    take_default_level_count(state);
     int32_t n = state->num_levels;
     if (n <= 0) return 0;
     HostObject* distinct = new_list(state);

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "color/color_spec.h"
+#include "color/color_value.h"
 #include "host/host_records.h"
 
 constexpr int32_t CANONICAL_CODE_WIDTH = 16;

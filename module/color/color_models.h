@@ -2,7 +2,7 @@
 // out, and the display colors of the host.
 #pragma once
 
-#include "color/color_spec.h"
+#include "color/color_value.h"
 #include "color/name_tables.h"
 
 // Converts an HLS value (hue 0 = blue) in place to RGB (model 0).

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "color/color_spec.h"
+#include "color/color_value.h"
 
 // The recognition tests on the upper-cased working copy (80 characters,
 // `length` of them from the text), first match deciding: the form, its

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "color/color_spec.h"
+#include "color/color_value.h"
 
 // A display color of the host; the named color stands in when the host
 // cannot give it. Rows sorted by name.

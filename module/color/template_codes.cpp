@@ -1,7 +1,7 @@
 // Template color codes: a color text as the template's "CX" code.
 #include <cstring>
 
-#include "color/color_spec.h"
+#include "color/color_value.h"
 #include "host/host_calls.h"
 #include "text/text_primitives.h"
 

@@ -3,7 +3,7 @@
 // colour conventions that every piece of the writer shares.
 #include <cstring>
 
-#include "color/color_spec.h"
+#include "color/color_value.h"
 #include "host/host_objects.h"
 #include "plots/plot_pieces.h"
 #include "plots/plot_roles.h"

@@ -3,7 +3,7 @@
 // response colours.
 #include <cstring>
 
-#include "color/color_spec.h"
+#include "color/color_value.h"
 #include "host/host_objects.h"
 #include "host/message_ids.h"
 #include "plots/attrmap_refs.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "color/color_spec.h"
+#include "color/color_value.h"
 #include "host/host_objects.h"
 #include "host/message_ids.h"
 #include "legends/legend_writers.h"

@@ -2,7 +2,7 @@
 // statement and of its text segments.
 #include <cstring>
 
-#include "color/color_spec.h"
+#include "color/color_value.h"
 #include "host/host_calls.h"
 #include "host/host_objects.h"
 #include "run/titles.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "color/color_cache.h"
-#include "color/color_spec.h"
+#include "color/color_value.h"
 #include "host/host_calls.h"
 #include "kernel/named_items.h"
 #include "kernel/registry.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "color/color_spec.h"
+#include "color/color_value.h"
 #include "host/host_calls.h"
 #include "kernel/named_items.h"
 #include "display/display.h"

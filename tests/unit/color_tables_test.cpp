@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "color/color_spec.h"
+#include "color/color_value.h"
 #include "color/name_tables.h"
 #include "test_host.h"
 #include "text/text_primitives.h"

@@ -292,6 +292,10 @@ void install(ObjectModel& model) {
         if (!a) return OBJ_BAD_ARGUMENT;
         return model.host().service<OutputSettings>().free_output_list(a->value.ptr) ? 0 : OBJ_BAD_ARGUMENT;
     });
+    manager.set_release_hook([&model](HostObject* self) -> int32_t {
+        model.host().service<OutputSettings>().manager_flags_at_release.push_back(model.state<Manager>(self)->run_flag);
+        return 0;
+    });
     model.register_class("zim", "manager", [&model, &manager](ArgList, HostObject** out) -> int32_t {
         *out = model.new_object(manager, std::make_unique<Manager>());
         return *out ? 0 : OBJ_NO_MEMORY;

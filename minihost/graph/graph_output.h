@@ -43,6 +43,7 @@ public:
     void* make_output_list();
     bool free_output_list(void* list);
     std::vector<std::string> released_outputs;          // release_named_output names, in order
+    std::vector<int32_t> manager_flags_at_release;      // each manager's run flag when it was released
     int rendered = 0;                                   // graphs rendered so far
 
 private:

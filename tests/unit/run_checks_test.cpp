@@ -175,7 +175,9 @@ TEST(RunChecks, SettingsAreRestoredAfterEveryEnd) {
         std::string format;
         int32_t check = -1;
         std::string nldec;
+        std::vector<int32_t> flags;
         r.after = [&](mh::Host& host) {
+            flags = host.service<mh::OutputSettings>().manager_flags_at_release;
             format = host.service<mh::OutputSettings>().image_format();
             check = host.service<mh::OutputSettings>().render_check_word();
             nldec = *host.service<mh::Options>().get("NLDECSEPARATOR");
@@ -184,6 +186,8 @@ TEST(RunChecks, SettingsAreRestoredAfterEveryEnd) {
         EXPECT_EQ(format, "SVG") << program;
         EXPECT_EQ(check, 0) << program;
         EXPECT_EQ(nldec, "1") << program;
+        for (int32_t f : flags) EXPECT_EQ(f, 0) << program;   // the manager's run flag as it was made
+        if (program == programs[0]) EXPECT_EQ(flags.size(), 1u);
     }
 }
 

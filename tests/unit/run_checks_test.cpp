@@ -187,7 +187,9 @@ TEST(RunChecks, SettingsAreRestoredAfterEveryEnd) {
         EXPECT_EQ(check, 0) << program;
         EXPECT_EQ(nldec, "1") << program;
         for (int32_t f : flags) EXPECT_EQ(f, 0) << program;   // the manager's run flag as it was made
-        if (program == programs[0]) EXPECT_EQ(flags.size(), 1u);
+        if (program == programs[0]) {
+            EXPECT_EQ(flags.size(), 1u);
+        }
     }
 }
 

@@ -9,13 +9,10 @@
 #include "host/host_objects.h"
 #include "plots/plot_pieces.h"
 #include "run/statement_slots.h"
+#include "collection_entries.h"
 #include "test_host.h"
 
 namespace {
-
-std::string text_of(const MsgArg& a) {
-    return a.type == ARG_STRING && a.value.string ? std::string(a.value.string->text, a.value.string->length) : "";
-}
 
 HostString str(const char* text) { return make_string(text, static_cast<int64_t>(std::strlen(text))); }
 
@@ -61,18 +58,8 @@ protected:
         return std::string(buffer, static_cast<size_t>(n > 0 ? n : 0));
     }
 
-    // The (key, value) pairs of a collection, in insertion order.
     std::vector<std::pair<std::string, std::string>> entries(HostObject* collection) {
-        std::vector<std::pair<std::string, std::string>> out;
-        HostObject* it = get_iterator(collection);
-        for (int32_t more = iterator_first(it); more == 1; more = iterator_next(it)) {
-            MsgArg key = arg_string(0, nullptr), value = arg_string(0, nullptr);
-            iterator_key(it, &key);
-            iterator_value(it, &value);
-            out.emplace_back(text_of(key), text_of(value));
-        }
-        release_object(it);
-        return out;
+        return collection_entries(collection);
     }
 
     HostObject* root_ = nullptr;

@@ -13,14 +13,11 @@
 #include "program/program.h"
 #include "run/run_steps.h"
 #include "run/titles.h"
+#include "collection_entries.h"
 #include "test_host.h"
 #include "titles/title_lines.h"
 
 namespace {
-
-std::string text_of(const MsgArg& a) {
-    return a.type == ARG_STRING && a.value.string ? std::string(a.value.string->text, a.value.string->length) : "";
-}
 
 TitleItem item(char kind) {
     TitleItem i{};
@@ -125,16 +122,7 @@ protected:
     }
 
     std::vector<std::pair<std::string, std::string>> entries(HostObject* collection) {
-        std::vector<std::pair<std::string, std::string>> out;
-        HostObject* it = get_iterator(collection);
-        for (int32_t more = iterator_first(it); more == 1; more = iterator_next(it)) {
-            MsgArg key = arg_string(0, nullptr), value = arg_string(0, nullptr);
-            iterator_key(it, &key);
-            iterator_value(it, &value);
-            out.emplace_back(text_of(key), text_of(value));
-        }
-        release_object(it);
-        return out;
+        return collection_entries(collection);
     }
 
     HostObject* root_ = nullptr;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "stream_text.h"
 #include "data/data_test_support.h"
 #include "host/host_objects.h"
 #include "plots/color_response_map.h"
@@ -62,18 +63,7 @@ protected:
     }
 
     // What the map wrote into the response-map stream so far.
-    std::string map_text() {
-        HostObject* s = state_.response_map_stream;
-        close_stream(s);
-        open_stream(s, 'I');
-        std::string text;
-        char buffer[4096];
-        int64_t got = 0;
-        while (read_text(s, buffer, sizeof buffer, &got) >= 0 && got > 0) text.append(buffer, static_cast<size_t>(got));
-        close_stream(s);
-        open_stream(s, 'O');
-        return text;
-    }
+    std::string map_text() { return stream_text(state_.response_map_stream); }
 
     ProcState state_{};
     HostObject* root_ = nullptr;

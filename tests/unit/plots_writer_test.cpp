@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "stream_text.h"
 #include "core/options.h"
 #include "data/data_test_support.h"
 #include "host/host_objects.h"
@@ -72,14 +73,7 @@ protected:
 
     // What the stream received since the last look.
     std::string text(HostObject* s) {
-        close_stream(s);
-        open_stream(s, 'I');
-        std::string out;
-        char buffer[1024];
-        int64_t got = 0;
-        while (read_text(s, buffer, sizeof buffer, &got) >= 0 && got > 0) out.append(buffer, static_cast<size_t>(got));
-        close_stream(s);
-        open_stream(s, 'O');
+        std::string out = stream_text(s);
         size_t& seen = seen_[s];
         std::string fresh = out.substr(seen);
         seen = out.size();

@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all test demo asan-test bench clean
+.PHONY: all test demo examples asan-test bench clean
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
@@ -15,6 +15,13 @@ test: all
 
 demo: all
 	$(BUILD)/minihost run examples/world.prog --out out
+
+# Every example program; the templates of examples/NAME.prog go to out/NAME/.
+examples: all
+	@set -e; for p in examples/*.prog; do \
+	  n=$$(basename $$p .prog); echo "== $$p"; \
+	  $(BUILD)/minihost run $$p --out out/$$n; \
+	done
 
 # Benchmarks of the data libraries (needs Google Benchmark: libbenchmark-dev).
 bench: all

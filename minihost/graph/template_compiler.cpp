@@ -66,6 +66,9 @@ bool compile_template_text(const std::string& text, CompiledTemplate& out, std::
             char c = text[i];
             if (c == '"' || c == '\'') {
                 size_t close = text.find(c, i + 1);
+                // A name literal doubles the single quotes it holds.
+                while (c == '\'' && close != std::string::npos && close + 1 < text.size() && text[close + 1] == c)
+                    close = text.find(c, close + 2);
                 if (close == std::string::npos) {
                     why = "a quoted string is not closed";
                     return false;

@@ -26,6 +26,7 @@ TEST(TemplateCompiler, QuotedStringsStandApart) {
         {"a value in parentheses", frame("X / TitleAttrs=( Family=\"Arial\");"), true},
         {"text segments", frame("EntryTitle textattrs=( weight=bold) \"A\" textattrs=( size=3pt) \"B\";"), true},
         {"a name literal", frame("ScatterPlot X='my var'n Y=b;"), true},
+        {"a name literal with a doubled quote", frame("RangeAttrVar attrvar=_CLRRESP_ var='it''s'n;"), true},
         {"an escaped quote", frame("EntryTitle \"(*ESC*){unicode '0022'x}\";"), true},
         {"a quote inside a name", frame("ScatterPlot X=a / name=\"a\"b\";"), false},
         {"a quote inside a list name", frame("DiscreteLegend \"x\"y\" /;"), false},

@@ -1,7 +1,5 @@
 // A KEYLEGEND statement becomes one DiscreteLegend statement of the global
 // legend layout, listing plots by their plot names.
-#include <cstring>
-
 #include "host/host_calls.h"
 #include "legends/legend_text.h"
 #include "legends/legend_writers.h"

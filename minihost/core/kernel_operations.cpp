@@ -1,5 +1,6 @@
 // Kernel services: messages, the log, return codes, options, symbols and
 // environment values.
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -84,10 +85,25 @@ extern "C" int32_t mh_write_log_line(const char* format, ...) {
     return 0;
 }
 
+namespace {
+
+// A log text that begins with "%<digit>z" names its level there; level 1
+// is an error line. The directive itself is not printed.
+std::string level_prefix(const char*& format) {
+    if (!format || format[0] != '%' || !std::isdigit(static_cast<unsigned char>(format[1])) || format[2] != 'z')
+        return "";
+    char level = format[1];
+    format += 3;
+    return level == '1' ? "ERROR: " : "";
+}
+
+}  // namespace
+
 extern "C" int32_t mh_write_log_text(const char* format, ...) {
+    std::string prefix = level_prefix(format);
     va_list args;
     va_start(args, format);
-    std::string text = vformat(format, args);
+    std::string text = prefix + vformat(format, args);
     va_end(args);
     if (text.empty() || text.back() != '\n') text += '\n';
     Host::current().log().text(text);

@@ -27,6 +27,25 @@ bool is_closer(const std::string& keyword) {
     return k == "end" || k == "endgraph" || k == "endlayout" || k == "enddiscreteattrmap" || k == "endrangeattrmap";
 }
 
+// A quoted string is a token of its own: it follows the statement's
+// keyword, a blank, "=" or "(", and is followed by a blank, ";", ")", "/" or
+// ","; a name literal ('...'n) carries its "n". An option value is not
+// followed by a second string. A quote left unescaped inside a string
+// breaks these rules.
+bool string_stands_apart(const std::string& text, size_t open, size_t close) {
+    auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    char before = open > 0 ? text[open - 1] : ' ';
+    if (!blank(before) && before != '=' && before != '(') return false;
+    size_t after = close + 1;
+    if (text[open] == '\'' && after < text.size() && (text[after] == 'n' || text[after] == 'N')) ++after;
+    if (after >= text.size()) return true;
+    char next = text[after];
+    if (!blank(next) && next != ';' && next != ')' && next != '/' && next != ',') return false;
+    if (before != '=') return true;
+    while (after < text.size() && blank(text[after])) ++after;
+    return after >= text.size() || (text[after] != '"' && text[after] != '\'');
+}
+
 }  // namespace
 
 bool compile_template_text(const std::string& text, CompiledTemplate& out, std::string& why) {
@@ -47,8 +66,15 @@ bool compile_template_text(const std::string& text, CompiledTemplate& out, std::
             char c = text[i];
             if (c == '"' || c == '\'') {
                 size_t close = text.find(c, i + 1);
+                // A name literal doubles the single quotes it holds.
+                while (c == '\'' && close != std::string::npos && close + 1 < text.size() && text[close + 1] == c)
+                    close = text.find(c, close + 2);
                 if (close == std::string::npos) {
                     why = "a quoted string is not closed";
+                    return false;
+                }
+                if (!string_stands_apart(text, i, close)) {
+                    why = "a quoted string runs into the text around it (a quote inside a string is not escaped)";
                     return false;
                 }
                 i = close;

@@ -7,7 +7,6 @@
 #include "data/data_test_support.h"
 #include "host/host_objects.h"
 #include "host/message_ids.h"
-#include "program/program.h"
 
 namespace {
 
@@ -115,12 +114,7 @@ TEST_F(DataObjectTest, WithoutAFormatTheFormatOutputsSayNone) {
 
 TEST_F(DataObjectTest, TheValueAddressFollowsReadsByGroupsAndRewinds) {
     write("p.csv", "year,v\n2000,1\n2000,2\n2001,3\n");
-    mh::Program program;
-    mh::Step step;
-    mh::StatementContext ctx{host(), program, &step};
-    std::string err;
-    ASSERT_TRUE((*mh::find_host_statement("BY"))(ctx, mh::Statement{"by year", 1, 1}, err)) << err;
-    host().service<mh::StepInput>().step = &step;
+    by("by year");
     auto* d = open("p");
     ASSERT_NE(d, nullptr) << error();
     add_column(d, "v");
@@ -141,7 +135,6 @@ TEST_F(DataObjectTest, TheValueAddressFollowsReadsByGroupsAndRewinds) {
     EXPECT_EQ(number_at(v), 2);
     EXPECT_EQ(read(d), nullptr);      // the end of the group
     EXPECT_EQ(describe("v").address, v);
-    host().service<mh::StepInput>().step = nullptr;
 }
 
 TEST_F(DataObjectTest, TheObjectBelongsToTheDataSetOfItsFirstColumn) {

@@ -162,18 +162,6 @@ TEST_F(DataTest, ReadFailuresAreReportedByHandleReadStatus) {
 
 class ByGroupTest : public DataTest {
 protected:
-    void by(const char* statement) {
-        const mh::HostStatementHandler* h = mh::find_host_statement("BY");
-        ASSERT_NE(h, nullptr);
-        mh::StatementContext ctx{host(), program_, &step_};
-        std::string err;
-        ASSERT_TRUE((*h)(ctx, mh::Statement{statement, 1, 1}, err)) << err;
-        host().service<mh::StepInput>().step = &step_;
-    }
-    void TearDown() override {
-        host().service<mh::StepInput>().step = nullptr;
-        DataTest::TearDown();
-    }
     // The values of variable 1 of each group, group after group.
     std::vector<std::vector<std::string>> groups(void* d) {
         std::vector<std::vector<std::string>> out;
@@ -194,8 +182,6 @@ protected:
         }
         return out;
     }
-    mh::Program program_;
-    mh::Step step_;
 };
 
 TEST_F(ByGroupTest, GroupsFollowTheByValuesInStoredOrder) {

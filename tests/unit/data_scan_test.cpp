@@ -9,7 +9,6 @@
 #include "host/host_objects.h"
 #include "host/message_ids.h"
 #include "legends/legend_writers.h"
-#include "program/program.h"
 
 namespace {
 
@@ -20,14 +19,7 @@ protected:
         ASSERT_EQ(get_root_object(&root_), 0);
         state_.string_manager_object = create_object(root_, "ruv", "string_manager");
         state_.attrvar_list = create_object(root_, "collection", "associativearray");
-        mh::StatementContext ctx{host(), program_, &step_};
-        std::string err;
-        ASSERT_TRUE((*mh::find_host_statement("BY"))(ctx, mh::Statement{"by year", 1, 1}, err)) << err;
-        host().service<mh::StepInput>().step = &step_;
-    }
-    void TearDown() override {
-        host().service<mh::StepInput>().step = nullptr;
-        DataTest::TearDown();
+        by("by year");
     }
 
     // The plot data, its data object with the given columns registered, and
@@ -71,8 +63,6 @@ protected:
 
     ProcState state_{};
     HostObject* root_ = nullptr;
-    mh::Program program_;
-    mh::Step step_;
 };
 
 TEST_F(ScanTest, CollectsThroughEveryGroupAndLeavesTheDataRewound) {

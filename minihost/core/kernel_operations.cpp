@@ -11,6 +11,7 @@
 #include "core/messages.h"
 #include "core/operations.h"
 #include "core/options.h"
+#include "data/data_library.h"
 
 using mh::Host;
 
@@ -65,6 +66,10 @@ extern "C" int32_t mh_get_message_text(char* buffer, int64_t size, int32_t catal
 extern "C" void mh_set_return_code(int32_t code, int32_t) { Host::current().set_return_code(code); }
 
 extern "C" void mh_report_status(int32_t, int32_t status) {
+    if (status == mh::DATA_STEP_STOPPED) {
+        Host::current().log().line("ERROR: The step stopped after the data error above; no graph was drawn.");
+        return;
+    }
     char buf[96];
     std::snprintf(buf, sizeof buf, "ERROR: A host service failed with status 0x%08X.", static_cast<uint32_t>(status));
     Host::current().log().line(buf);

@@ -199,6 +199,10 @@ bool load_sidecar(const std::string& path, const Table& table, std::vector<Sidec
                                            "with decimals after it for numbers: best12. comma10.2 8.2 $char20.");
                     return false;
                 }
+                if (std::string why = format_problem(name, e.format_width); !why.empty()) {
+                    error = r.error_at(c.line, c.column, why);
+                    return false;
+                }
                 e.format = name;
                 break;
             }

@@ -17,6 +17,7 @@ std::string status_reason(int32_t status) {
     case DATA_NOT_OPEN: return "the work table is not open";
     case DATA_NO_RECORD: return "no record has been read";
     case DATA_BY_VARIABLE: return "a BY variable is missing";
+    case DATA_NOT_SORTED: return "the data is not sorted by the BY variables";
     default: break;
     }
     char buf[32];
@@ -41,6 +42,43 @@ void take_key(DataSet& ds, const unsigned char* row) {
         const Variable& var = ds.table->vars[static_cast<size_t>(v)];
         ds.group_key.insert(ds.group_key.end(), row + var.offset, row + var.offset + var.length);
     }
+}
+
+// The key of `row` against the key of the group before it: the first BY
+// variable on which the row's value is the lower one (numbers by value, a
+// missing value lowest; characters byte by byte), or -1 when the row does
+// not come before that group.
+int lower_key_variable(const DataSet& ds, const unsigned char* row) {
+    size_t at = 0;
+    for (size_t k = 0; k < ds.group_vars.size(); ++k) {
+        const Variable& var = ds.table->vars[static_cast<size_t>(ds.group_vars[k])];
+        const unsigned char* before = ds.group_key.data() + at;
+        const unsigned char* now = row + var.offset;
+        at += static_cast<size_t>(var.length);
+        int order = 0;
+        if (var.type == VARIABLE_NUMERIC) {
+            double a = widen_value(now, var.length), b = widen_value(before, var.length);
+            bool ma = is_missing_value(a), mb = is_missing_value(b);
+            order = ma || mb ? (ma && !mb ? -1 : (!ma && mb ? 1 : 0)) : (a < b ? -1 : (a > b ? 1 : 0));
+        } else {
+            order = std::memcmp(now, before, static_cast<size_t>(var.length));
+        }
+        if (order < 0) return ds.group_vars[k];
+        if (order > 0) return -1;
+    }
+    return -1;
+}
+
+std::string value_text(const Variable& var, const unsigned char* value) {
+    if (var.type != VARIABLE_NUMERIC) {
+        std::string s(reinterpret_cast<const char*>(value), static_cast<size_t>(var.length));
+        return "\"" + s.substr(0, s.find_last_not_of(' ') + 1) + "\"";
+    }
+    double v = widen_value(value, var.length);
+    if (is_missing_value(v)) return ".";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
 }
 
 Binding* find_binding(ReadBinding* binding) {
@@ -120,6 +158,7 @@ extern "C" int32_t mh_get_variable_info(void* data, int32_t number, VariableInfo
     const VariableInfo* v = mh::variable_info(ds, number);
     if (!v || !info) return v ? mh::DATA_BAD_ARGUMENT : mh::DATA_NOT_FOUND;
     *info = *v;
+    info->host_data_id = ds->serial;
     return mh::DATA_OK;
 }
 
@@ -273,19 +312,38 @@ extern "C" int32_t mh_next_by_group(void* data) {
             int k = ds->table->find(name);
             if (k < 0) {
                 mh::Host::current().log().line("ERROR: The BY variable " + name + " is not in data set " +
-                                               ds->display_name + ".");
+                                               ds->display_name + ". Name variables of " + ds->display_name +
+                                               " in the BY statement.");
+                data_service().step_stopped = true;
                 return mh::DATA_BY_VARIABLE;
             }
             vars.push_back(k);
         }
         ds->group_vars = vars;
+        ds->group_key.clear();
         ds->in_groups = true;
     } else {
         const int64_t n = ds->readable_count();
         while (ds->position < n && mh::same_key(*ds, ds->table->row(ds->row_at(ds->position)))) ++ds->position;
     }
     if (ds->position >= ds->readable_count()) return 0;
-    mh::take_key(*ds, ds->table->row(ds->row_at(ds->position)));
+    const int64_t stored_row = ds->row_at(ds->position);
+    const unsigned char* row = ds->table->row(stored_row);
+    if (!ds->group_key.empty()) {
+        int k = mh::lower_key_variable(*ds, row);
+        if (k >= 0) {
+            const mh::Variable& var = ds->table->vars[static_cast<size_t>(k)];
+            const unsigned char* before = ds->table->row(ds->row_at(ds->position - 1)) + var.offset;
+            mh::Host::current().log().line(
+                "ERROR: Data set " + ds->display_name + " is not sorted by the BY variables: row " +
+                std::to_string(stored_row + 1) + " has " + var.name + "=" + mh::value_text(var, row + var.offset) +
+                " after " + var.name + "=" + mh::value_text(var, before) +
+                ". Sort the data by the BY variables, in ascending order, before the step.");
+            data_service().step_stopped = true;
+            return mh::DATA_NOT_SORTED;
+        }
+    }
+    mh::take_key(*ds, row);
     return 1;
 }
 

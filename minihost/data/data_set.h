@@ -29,6 +29,7 @@ constexpr int32_t DATA_NO_RECORD = static_cast<int32_t>(0x80003005u);
 constexpr int32_t DATA_BAD_WHERE = static_cast<int32_t>(0x80003006u);
 constexpr int32_t DATA_BY_VARIABLE = static_cast<int32_t>(0x80003007u);
 constexpr int32_t DATA_NO_MEMORY = static_cast<int32_t>(0x80003008u);
+constexpr int32_t DATA_NOT_SORTED = static_cast<int32_t>(0x80003009u);
 
 struct Variable {
     std::string name;             // as stored
@@ -83,6 +84,7 @@ enum class DataKind { Member, View, Work };
 
 struct DataSet {
     DataSetRecord head{};         // first: a DataHandle points here
+    uint32_t serial = 0;          // names the data set in its variables' descriptions
     DataKind kind = DataKind::Member;
     std::string display_name;     // LIB.MEMBER or the path, for messages
     TableDescriptor descriptor{};
@@ -137,6 +139,7 @@ public:
     std::string program_folder;
 
     DataSet* lookup(const void* handle) const;       // null when not an open data set
+    DataSet* by_serial(uint32_t serial) const;       // null when no open data set has it
     DataSet* adopt(std::unique_ptr<DataSet> data);
     void close(DataSet* data);
     void close_all();
@@ -151,7 +154,12 @@ public:
     std::map<const Step*, std::vector<std::string>> by_variables;
     std::vector<std::string> running_by_variables();
 
+    // A data error (BY groups that the data does not follow) stops the
+    // step: the graph is not drawn.
+    bool step_stopped = false;
+
 private:
+    uint32_t next_serial_ = 1;
     void apply_settings();
     bool settings_applied_ = false;
     std::unordered_map<const void*, std::unique_ptr<DataSet>> open_;
@@ -169,6 +177,10 @@ int32_t transfer_bound_values(Binding& binding);
 // null and sets `error` to the ERROR line.
 std::shared_ptr<Table> load_csv_member(const std::string& csv_path, const std::string& sidecar_path,
                                        std::string& error);
+
+// What is wrong with an output format of a sidecar (a name minihost does
+// not know, a width it cannot fill), or "" when it can be used.
+std::string format_problem(const std::string& name, int32_t width);
 
 // Fills the descriptor of a data set.
 void fill_descriptor(TableDescriptor& d, const std::string& library, const std::string& member,

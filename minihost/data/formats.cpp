@@ -7,7 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "core/host.h"
 #include "core/operations.h"
+#include "core/options.h"
 #include "data/data_set.h"
 
 namespace {
@@ -135,6 +137,20 @@ std::string numeric_text(FormatId id, double v, int width, int decimals) {
 
 }  // namespace
 
+std::string mh::format_problem(const std::string& name, int32_t width) {
+    const FormatDef* f = nullptr;
+    for (const FormatDef& d : kFormats)
+        if (name == d.name) f = &d;
+    if (!f)
+        return "the format " + name +
+               " is not known. Use BEST, w.d, COMMA, DOLLAR, PERCENT or E for numbers and $, $CHAR or $UPCASE "
+               "for characters.";
+    if (width != 0 && (width < f->min_width || width > f->max_width))
+        return "the format " + name + std::to_string(width) + ". has a width outside " + std::to_string(f->min_width) +
+               " to " + std::to_string(f->max_width) + ". Give a width in that range.";
+    return "";
+}
+
 extern "C" int32_t mh_find_format(KernelObject*, const char* name, int64_t length, int32_t kind, FormatInfo* info,
                                   int32_t* format_id) {
     if (format_id) *format_id = 0;
@@ -160,7 +176,9 @@ extern "C" int32_t mh_format_numeric_value(double value, int32_t width, int32_t 
         return mh::DATA_BAD_ARGUMENT;
     std::string s;
     if (is_missing_value(value)) {
-        s = ".";
+        // A missing value shows as the MISSING option's character.
+        const std::string* missing = mh::Host::current().service<mh::Options>().get("MISSING");
+        s = missing && !missing->empty() ? missing->substr(0, 1) : " ";
     } else {
         s = numeric_text(static_cast<FormatId>(format_id), value, width, decimals);
         if (s.empty()) s.assign(static_cast<size_t>(width), '*');

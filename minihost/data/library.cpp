@@ -352,6 +352,7 @@ DataService::DataService(Host& h) : host(h) {
     host.add_step_end_hook([this] {
         close_all();
         by_variables.clear();
+        step_stopped = false;
     });
     apply_settings();
 }
@@ -400,9 +401,16 @@ DataSet* DataService::lookup(const void* handle) const {
     return it == open_.end() ? nullptr : it->second.get();
 }
 
+DataSet* DataService::by_serial(uint32_t serial) const {
+    for (const auto& [handle, data] : open_)
+        if (data->serial == serial) return data.get();
+    return nullptr;
+}
+
 DataSet* DataService::adopt(std::unique_ptr<DataSet> data) {
     DataSet* p = data.get();
     p->head.read = own_read;
+    p->serial = next_serial_++;
     open_[p] = std::move(data);
     return p;
 }
@@ -516,6 +524,12 @@ bool assign_library(Host& host, const std::string& name, const std::string& fold
 }
 
 std::vector<std::string> by_variables(Host& host) { return host.service<DataService>().running_by_variables(); }
+
+DataSet* data_set_of(Host& host, uint32_t host_data_id) {
+    return host_data_id ? host.service<DataService>().by_serial(host_data_id) : nullptr;
+}
+
+bool step_stopped_by_data(Host& host) { return host.service<DataService>().step_stopped; }
 
 const unsigned char* current_record(const DataSet* data) { return data ? data->current.data() : nullptr; }
 

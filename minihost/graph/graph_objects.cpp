@@ -10,13 +10,17 @@
 //     422 build_graph {0 out graph}, {504 multidata}, {339 compiled template},
 //         {138 name}, {296 label}, {174 ARG_ARRAY dynamic items}
 //     428 render_graph {0 graph}: writes tervo-K.tmpl and tervo-K.json into
-//         the output folder; 0, or a failure when they cannot be written
+//         the output folder; 0, or a failure when they cannot be written,
+//         and DATA_STEP_STOPPED once a data error has stopped the step
 //     2385 get_output_list {4964 ARG_POINTER out}; 4968 free_output_list {4964}
 //     property 1334 manager_run_flag (ARG_FLAG or ARG_INT)
 //   "ruv"."data"
 //     338 add_column {2224 ARG_POINTER VariableInfo}; 346 set_column_label
 //     {348 name}, {296 label}; 331 describe_column {348 name}, {285 out},
-//     {289 out}; 298 finish_data
+//     {289 out} and optionally {103 type out}, {271 format name out},
+//     {272 format width out}, {270 format decimals out}; 298 finish_data.
+//     The object belongs to the data set of its first column; see
+//     describe_column below.
 //   "zim"."multidata": 164 add_item {0 object}; 323 finish_multidata;
 //     299 activate_multidata {291 int}, {4 int}
 //   "RUV"."DataSource": 194 attach_data {0 data object in and out},
@@ -37,6 +41,7 @@
 #include "core/host.h"
 #include "core/operations.h"
 #include "core/options.h"
+#include "data/data_library.h"
 #include "graph/graph_output.h"
 #include "graph/template_compiler.h"
 #include "host/message_ids.h"
@@ -56,6 +61,7 @@ std::string text_arg(ArgList args, uint16_t tag) {
 struct DataObject : ObjectState {
     std::string name, label;
     void* handle = nullptr;
+    uint32_t data_id = 0;   // the data set of the first column added
     std::vector<std::string> columns;
     std::vector<std::pair<std::string, std::string>> labels;
     bool finished = false;
@@ -94,6 +100,47 @@ struct Plain : ObjectState {};
 
 std::string string_text(HostString s) { return s ? std::string(s->text, s->length) : std::string(); }
 
+// A registered column: where minihost's reads of the data set leave its
+// current value (the record just read; reads, BY groups and rewinds keep
+// the address), its type, length and format. Outputs that are not asked
+// for are left alone; a column that was not added, or whose data set is no
+// longer open, is answered with OBJ_ABSENT and cleared outputs.
+int32_t describe_column(Host& host, const DataObject& d, ArgList args) {
+    MsgArg* address = find_arg(args, TAG_VALUE_ADDRESS);
+    MsgArg* type = find_arg(args, TAG_COLUMN_TYPE);
+    MsgArg* length = find_arg(args, TAG_LENGTH);
+    MsgArg* format = find_arg(args, TAG_FORMAT_NAME);
+    MsgArg* width = find_arg(args, TAG_FORMAT_WIDTH);
+    MsgArg* decimals = find_arg(args, TAG_FORMAT_DECIMALS);
+    auto answer = [](MsgArg* a, int32_t v) {
+        if (a) a->value.i32 = v;
+    };
+    if (address) address->value.ptr = nullptr;
+    answer(type, 0);
+    answer(length, 0);
+    if (format) format->value.string = nullptr;
+    answer(width, 0);
+    answer(decimals, -1);
+
+    std::string name = upper(text_arg(args, TAG_COLUMN_NAME));
+    DataSet* data = data_set_of(host, d.data_id);
+    bool registered = false;
+    for (const std::string& c : d.columns) registered = registered || upper(c) == name;
+    int number = registered && data ? find_variable_number(data, name) : 0;
+    const VariableInfo* info = number ? variable_info(data, number) : nullptr;
+    if (!info) return OBJ_ABSENT;
+
+    if (address) address->value.ptr = const_cast<unsigned char*>(current_record(data) + variable_offset(data, number));
+    answer(type, info->type == VARIABLE_CHARACTER ? COLUMN_TYPE_CHARACTER : COLUMN_TYPE_NUMERIC);
+    answer(length, info->length);
+    if (info->format.length > 0) {
+        if (format) format->value.string = host.intern(info->format.text, static_cast<uint64_t>(info->format.length));
+        answer(width, info->format_width);
+        answer(decimals, info->format_decimals);
+    }
+    return 0;
+}
+
 void install(ObjectModel& model) {
     // ruv.data
     ObjectClass& data = model.define_class("ruv.data");
@@ -102,19 +149,17 @@ void install(ObjectModel& model) {
         if (!a || !a->value.ptr) return OBJ_BAD_ARGUMENT;
         auto* info = static_cast<const VariableInfo*>(a->value.ptr);
         int len = info->name.length < 0 ? 0 : (info->name.length > 32 ? 32 : info->name.length);
-        model.state<DataObject>(self)->columns.emplace_back(info->name.text, static_cast<size_t>(len));
+        DataObject* d = model.state<DataObject>(self);
+        if (d->columns.empty()) d->data_id = info->host_data_id;
+        d->columns.emplace_back(info->name.text, static_cast<size_t>(len));
         return 0;
     });
     data.add_message(MSG_SET_COLUMN_LABEL, "set_column_label", [&model](HostObject* self, ArgList args) -> int32_t {
         model.state<DataObject>(self)->labels.emplace_back(text_arg(args, TAG_COLUMN_NAME), text_arg(args, TAG_LABEL));
         return 0;
     });
-    data.add_message(MSG_DESCRIBE_COLUMN, "describe_column", [](HostObject*, ArgList args) -> int32_t {
-        // The value address is known once the data set is attached; until
-        // then a column has no current value.
-        if (MsgArg* a = find_arg(args, TAG_VALUE_ADDRESS)) a->value.ptr = nullptr;
-        if (MsgArg* a = find_arg(args, TAG_LENGTH)) a->value.i32 = 0;
-        return 0;
+    data.add_message(MSG_DESCRIBE_COLUMN, "describe_column", [&model](HostObject* self, ArgList args) -> int32_t {
+        return describe_column(model.host(), *model.state<DataObject>(self), args);
     });
     data.add_message(MSG_FINISH_DATA, "finish_data", [&model](HostObject* self, ArgList) -> int32_t {
         model.state<DataObject>(self)->finished = true;
@@ -272,6 +317,7 @@ void install(ObjectModel& model) {
         if (!a || !model.alive(a->value.object)) return OBJ_BAD_ARGUMENT;
         Graph* g = model.state<Graph>(a->value.object);
         if (!g) return OBJ_BAD_ARGUMENT;
+        if (step_stopped_by_data(model.host())) return DATA_STEP_STOPPED;
         GraphRequest request;
         request.name = g->name;
         request.description = g->label;

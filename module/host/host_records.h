@@ -340,7 +340,7 @@ struct VariableInfo {
     uint8_t reserved_5a[2];
     int32_t format_width;        // +0x5C 0 when not given
     int32_t format_decimals;     // +0x60
-    uint8_t reserved_64[4];
+    uint32_t host_data_id;       // +0x64 the host's own: which data set gave the description
 };
 static_assert(offsetof(VariableInfo, type) == 0x24);
 static_assert(offsetof(VariableInfo, label) == 0x30);

@@ -79,6 +79,16 @@ constexpr uint16_t TAG_COLUMN_NAME = 348;
 constexpr uint16_t TAG_VALUE_ADDRESS = 285;
 constexpr uint16_t TAG_LENGTH = 289;
 constexpr uint16_t TAG_VARIABLE_INFO = 2224;
+// Further outputs of describe_column: the column's type, its format name
+// (a HostString, null when the column has no format of its own), the
+// format's width (0 when not given) and decimals (-1 when not given).
+constexpr uint16_t TAG_COLUMN_TYPE = 103;
+constexpr uint16_t TAG_FORMAT_NAME = 271;
+constexpr uint16_t TAG_FORMAT_WIDTH = 272;
+constexpr uint16_t TAG_FORMAT_DECIMALS = 270;
+// Column types that describe_column answers.
+constexpr int32_t COLUMN_TYPE_NUMERIC = 10;
+constexpr int32_t COLUMN_TYPE_CHARACTER = 20;
 
 // compile_template and its result
 constexpr uint16_t TAG_SOURCE = 1810;

@@ -21,21 +21,25 @@ bool is_registration_only(const char* role, int32_t length) { return length == 1
 // The column reference: the name as stored, or as a name literal.
 void write_column_reference(HostObject* stream, const VariableInfo& info, const ProcState* state) {
     int32_t n = info.name.length < 0 ? 0 : min_int(info.name.length, 32);
-    if (!statement_flag(state->statement_flags, FLAG_NAME_LITERAL_MODE)) {
-        write_text(stream, info.name.text, n);
-        return;
-    }
-    write_text(stream, "'", 1);
-    for (int32_t i = 0; i < n; ++i) {
-        if (info.name.text[i] == '\'')
-            write_text(stream, "''", 2);
-        else
-            write_text(stream, &info.name.text[i], 1);
-    }
-    write_text(stream, "'n", 2);
+    write_variable_reference(stream, info.name.text, n, state);
 }
 
 }  // namespace
+
+void write_variable_reference(HostObject* stream, const char* name, int32_t length, const ProcState* state) {
+    if (!statement_flag(state->statement_flags, FLAG_NAME_LITERAL_MODE)) {
+        write_text(stream, name, length);
+        return;
+    }
+    write_text(stream, "'", 1);
+    for (int32_t i = 0; i < length; ++i) {
+        if (name[i] == '\'')
+            write_text(stream, "''", 2);
+        else
+            write_text(stream, &name[i], 1);
+    }
+    write_text(stream, "'n", 2);
+}
 
 int32_t write_plot_role(HostObject* stream, const char* role, int32_t role_length, HostString name,
                         int32_t number, ProcState* state) {

@@ -12,6 +12,10 @@
 int32_t write_plot_role(HostObject* stream, const char* role, int32_t role_length, HostString name,
                         int32_t number, ProcState* state);
 
+// Writes a variable's name as the template refers to it: as stored, or as a
+// name literal ('name'n, inner quotes doubled) in name-literal mode.
+void write_variable_reference(HostObject* stream, const char* name, int32_t length, const ProcState* state);
+
 // Gives a 100-character blank-padded plot name that an earlier plot of the
 // run already used a count suffix ("SCATTER", "SCATTER1", "SCATTER2", ...).
 // Changed in place; left as it is when a collection message fails.

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/options.h"
 #include "host/host_calls.h"
 #include "test_host.h"
 
@@ -87,6 +88,20 @@ TEST_F(FormatTest, NumericFormatsRightAlignInTheirWidth) {
         EXPECT_EQ(std::string(field, static_cast<size_t>(c.width)), c.text)
             << c.format << c.width << "." << c.decimals << " of " << c.value;
         EXPECT_EQ(field[c.width], '#');   // exactly width characters
+    }
+}
+
+TEST_F(FormatTest, AMissingNumberShowsTheMissingOptionsCharacter) {
+    auto& options = host().service<mh::Options>();
+    struct {
+        const char* option;
+        const char* text;
+    } cases[] = {{"-", "     -"}, {"NA", "     N"}, {"", "      "}};
+    for (auto& c : cases) {
+        options.set("MISSING", c.option);
+        char field[6];
+        ASSERT_EQ(format_numeric_value(missing_value(), 6, 0, id_of("COMMA"), field), 0);
+        EXPECT_EQ(std::string(field, 6), c.text) << c.option;
     }
 }
 

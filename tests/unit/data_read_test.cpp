@@ -162,18 +162,6 @@ TEST_F(DataTest, ReadFailuresAreReportedByHandleReadStatus) {
 
 class ByGroupTest : public DataTest {
 protected:
-    void by(const char* statement) {
-        const mh::HostStatementHandler* h = mh::find_host_statement("BY");
-        ASSERT_NE(h, nullptr);
-        mh::StatementContext ctx{host(), program_, &step_};
-        std::string err;
-        ASSERT_TRUE((*h)(ctx, mh::Statement{statement, 1, 1}, err)) << err;
-        host().service<mh::StepInput>().step = &step_;
-    }
-    void TearDown() override {
-        host().service<mh::StepInput>().step = nullptr;
-        DataTest::TearDown();
-    }
     // The values of variable 1 of each group, group after group.
     std::vector<std::vector<std::string>> groups(void* d) {
         std::vector<std::vector<std::string>> out;
@@ -194,12 +182,10 @@ protected:
         }
         return out;
     }
-    mh::Program program_;
-    mh::Step step_;
 };
 
 TEST_F(ByGroupTest, GroupsFollowTheByValuesInStoredOrder) {
-    write("p.csv", "name,year,zone\nn1,2000,A\nn2,2000,A\nn3,2001,A\nn4,2002,B\nn5,2002,B\nn6,2000,B\n");
+    write("p.csv", "name,year,zone\nn1,2000,A\nn2,2000,A\nn3,2001,A\nn4,2002,B\nn5,2002,B\nn6,2003,A\n");
     by("by year");
     auto* d = open("p");
     ASSERT_NE(d, nullptr) << error();
@@ -233,6 +219,44 @@ TEST_F(ByGroupTest, WithoutByVariablesTheDataIsOneGroup) {
     EXPECT_EQ(next_by_group(e), 0);
 }
 
+TEST_F(ByGroupTest, DataNotSortedByTheByVariablesStopsTheStep) {
+    struct {
+        const char* csv;
+        const char* by;
+        const char* says;   // null: sorted
+    } cases[] = {
+        {"name,year\nn1,2001\nn2,2001\nn3,2000\n", "by year", "row 3 has year=2000 after year=2001."},
+        {"name,year,zone\nn1,2000,B\nn2,2001,A\nn3,2001,C\nn4,2001,B\n", "by year zone",
+         "row 4 has zone=\"B\" after zone=\"C\"."},
+        {"name,year\nn1,5\nn2,.\n", "by year", "row 2 has year=. after year=5."},   // a missing value is lowest
+        {"name,year\nn1,.\nn2,-5\nn3,5\n", "by year", nullptr},
+        {"name,zone\nn1,a\nn2,b\nn3,b\n", "by zone", nullptr},
+    };
+    for (auto& c : cases) {
+        // Each case is a step of its own; the end of a step clears the stop.
+        host().end_step();
+        host().begin_step();
+        EXPECT_FALSE(mh::step_stopped_by_data(host()));
+        write("p.csv", c.csv);
+        by(c.by);
+        auto* d = open("p");
+        ASSERT_NE(d, nullptr) << error();
+        int32_t status = 1;
+        for (int guard = 0; guard < 10 && status == 1; ++guard) {
+            status = next_by_group(d);
+            int32_t read = 0;
+            while (status == 1 && next_record(d, &read)) {
+            }
+        }
+        EXPECT_EQ(status < 0, c.says != nullptr) << c.csv;
+        EXPECT_EQ(mh::step_stopped_by_data(host()), c.says != nullptr) << c.csv;
+        if (c.says) {
+            std::string want = std::string("ERROR: Data set WORK.P is not sorted by the BY variables: ") + c.says;
+            EXPECT_NE(log().find(want), std::string::npos) << log();
+        }
+    }
+}
+
 TEST_F(ByGroupTest, AMissingByVariableIsAnError) {
     write("p.csv", "name\nn1\n");
     by("by year");
@@ -240,6 +264,7 @@ TEST_F(ByGroupTest, AMissingByVariableIsAnError) {
     ASSERT_NE(d, nullptr) << error();
     EXPECT_LT(next_by_group(d), 0);
     EXPECT_NE(log().find("ERROR: The BY variable year is not in data set WORK.P."), std::string::npos) << log();
+    EXPECT_TRUE(mh::step_stopped_by_data(host()));
 }
 
 // ------------------------------------------------------------------ WHERE filters

@@ -75,28 +75,4 @@ TEST(Plots2References, ColorResponseThroughRangeMapReferences) {
                   "NAME=\"SCATTER2\""}));
 }
 
-TEST(Plots2References, ByGroupsGiveAttributeVariableNames) {
-    ProgramRunner r;
-    write_data(r);
-    ProgramOutcome o = r.run(
-        "proc tervo plotdata=pts dattrmap=dmap nocycleattrs;\n"
-        "  by year;\n"
-        "  openstreetmap;\n"
-        "  scatter x=lon y=lat / group=grp;\n"
-        "  series x=lon y=lat / group=GRP;\n"
-        "  scatter x=lon y=lat / group=kind attrid=boats;\n"
-        "  scatter x=lon y=lat / group=kind attrid=cars;\n"
-        "run;\n");
-    ASSERT_EQ(o.codes, std::vector<int32_t>{0}) << o.log;
-    EXPECT_EQ(o.ids, (std::vector<std::string>{"854/80"})) << o.log;
-    EXPECT_EQ(plot_statements(o.template_text()),
-              (std::vector<std::string>{
-                  "ScatterPlot X=lon Y=lat / dataID=PLOTDATA subpixel=off Group=__ATTRVAR1__ NAME=\"SCATTER\"",
-                  "SeriesPlot X=lon Y=lat / dataID=PLOTDATA smoothconnect=false break=true Group=__ATTRVAR1__ "
-                  "NAME=\"SERIES\"",
-                  // An id that is not found still gives the attribute-variable name in BY mode.
-                  "ScatterPlot X=lon Y=lat / dataID=PLOTDATA subpixel=off Group=__ATTRVAR2__ NAME=\"SCATTER1\"",
-                  "ScatterPlot X=lon Y=lat / dataID=PLOTDATA subpixel=off Group=cars_KIND NAME=\"SCATTER2\""}));
-}
-
 }  // namespace

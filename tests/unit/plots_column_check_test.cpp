@@ -41,6 +41,12 @@ TEST(ColumnCheck, ResolvesAgainstBoundColumnsAndTemplateNames) {
         {"an attribute variable the template lacks", "",
          "mapRegionLayer mapProvider=dataset / dataID=RESPONSEDATA mapid=ID id=ID colorResponse=_CLRRESP_;",
          {"mapRegionLayer colorResponse _CLRRESP_"}},
+        {"attribute variables of the automatic group maps",
+         "DiscreteAttrVar attrvar=__ATTRVAR1__ var=NAME attrmap=\"__ATTRMAP__\";"
+         "DiscreteAttrMap name=\"__ATTRMAP__\" / autocycleattrs=1;Value \"a\";EndDiscreteAttrMap;",
+         "ScatterPlot X=LONG Y=LAT / dataID=PLOTDATA Group=__ATTRVAR1__;"
+         "ScatterPlot X=LONG Y=LAT / dataID=PLOTDATA Group=__ATTRVAR2__;",
+         {"ScatterPlot Group __ATTRVAR2__"}},
         {"tip roles", "",
          "ScatterPlot X=LONG Y=LAT / dataID=PLOTDATA rolename=( _tipvar1_=  NAME _tipvar2_=  POP) tip=( _tipvar1_ _tipvar2_ _tipvar3_);",
          {"ScatterPlot _tipvar2_ POP", "ScatterPlot tip _tipvar3_"}},

@@ -12,6 +12,7 @@
 
 #include "data/data_library.h"
 #include "host/host_calls.h"
+#include "program/program.h"
 #include "test_host.h"
 
 class DataTest : public HostTest {
@@ -24,6 +25,7 @@ protected:
         mh::set_program_folder(host(), dir_);
     }
     void TearDown() override {
+        host().service<mh::StepInput>().step = nullptr;
         host().end_step();
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
@@ -42,6 +44,16 @@ protected:
         return mh::open_dataset(host(), library, member, options, error_);
     }
     const std::string& error() const { return error_; }
+
+    // Runs a BY statement ("by year") for the step that data sets are read in.
+    void by(const char* statement) {
+        const mh::HostStatementHandler* h = mh::find_host_statement("BY");
+        ASSERT_NE(h, nullptr);
+        mh::StatementContext ctx{host(), program_, &step_};
+        std::string err;
+        ASSERT_TRUE((*h)(ctx, mh::Statement{statement, 1, 1}, err)) << err;
+        host().service<mh::StepInput>().step = &step_;
+    }
 
     int64_t attr(void* data, int32_t code) {
         int64_t v = -12345;
@@ -104,6 +116,8 @@ protected:
 
     std::string dir_;
     std::string error_;
+    mh::Program program_;
+    mh::Step step_;
 };
 
 using Rows = std::vector<std::vector<std::string>>;

@@ -1,0 +1,105 @@
+// The scan of the group variables' values in BY mode, called on its own:
+// what it leaves in attrvar_values, where it leaves the data, and how a
+// variable the data object cannot describe ends it.
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "data/data_test_support.h"
+#include "host/host_objects.h"
+#include "host/message_ids.h"
+#include "legends/legend_writers.h"
+
+namespace {
+
+class ScanTest : public DataTest {
+protected:
+    void SetUp() override {
+        DataTest::SetUp();
+        ASSERT_EQ(get_root_object(&root_), 0);
+        state_.string_manager_object = create_object(root_, "ruv", "string_manager");
+        state_.attrvar_list = create_object(root_, "collection", "associativearray");
+        by("by year");
+    }
+
+    // The plot data, its data object with the given columns registered, and
+    // the group variables in attrvar_list.
+    DataHandle plot_data(const std::string& csv, const std::vector<const char*>& columns,
+                         const std::vector<const char*>& groups, const std::string& sidecar = "") {
+        write("p.csv", csv);
+        if (!sidecar.empty()) write("p.vars.csv", sidecar);
+        DataHandle d = open("p");
+        EXPECT_NE(d, nullptr) << error();
+        state_.plot_data = state_.lookup_data = d;
+        state_.plot_data_object = create_object(root_, "ruv", "data");
+        for (const char* c : columns) {
+            VariableInfo info{};
+            EXPECT_EQ(get_variable_info(d, var(d, c), &info), 0) << c;
+            MsgArg a = arg_pointer(TAG_VARIABLE_INFO, &info);
+            send_object_message(state_.plot_data_object, nullptr, MSG_ADD_COLUMN, 1, &a);
+        }
+        for (const char* g : groups) {
+            std::string upper(g);
+            for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            add_item(state_.attrvar_list, arg_string(0, make_string(upper.data(), static_cast<int64_t>(upper.size()))),
+                     arg_string(0, make_string(g, -1)));
+        }
+        return d;
+    }
+
+    // The value texts of one variable, or {"<none>"} when it has no list.
+    std::vector<std::string> values(const char* name) {
+        MsgArg list = arg_object(0, nullptr);
+        get_item(state_.attrvar_values, arg_string(0, make_string(name, -1)), &list);
+        if (!list.value.object) return {"<none>"};
+        std::vector<std::string> out;
+        for (int32_t i = 1; i <= item_count(list.value.object); ++i) {
+            MsgArg v = arg_text(0, nullptr, 0);
+            get_list_item_at(list.value.object, i, &v);
+            out.emplace_back(static_cast<const char*>(v.data), v.count);
+        }
+        return out;
+    }
+
+    ProcState state_{};
+    HostObject* root_ = nullptr;
+};
+
+TEST_F(ScanTest, CollectsThroughEveryGroupAndLeavesTheDataRewound) {
+    // zone is a number stored in 4 bytes.
+    DataHandle d = plot_data("year,zone,kind\n2000,1000,b\n2000,2,a\n2001,1000,c\n2002,.,a\n", {"zone", "kind"},
+                             {"zone", "kind"}, "name,type,length,label,format\nzone,num,4,,\n");
+    scan_data_values(root_, &state_, nullptr, 1);
+    EXPECT_EQ(values("zone"), (std::vector<std::string>{"  1000", "     2", " "}));
+    EXPECT_EQ(values("kind"), (std::vector<std::string>{"b", "a", "c"}));
+    EXPECT_EQ(state_.missing_value_text, nullptr);   // the default format only
+    int32_t status = 0;
+    const auto* first = static_cast<const unsigned char*>(read_next_generic(d, &status));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(widen_numeric(first, 8), 2000);         // the first observation again
+}
+
+TEST_F(ScanTest, WithoutGroupVariablesNothingIsCreated) {
+    plot_data("year,kind\n2000,a\n", {"kind"}, {});
+    scan_data_values(root_, &state_, nullptr, 1);
+    EXPECT_EQ(state_.attrvar_values, nullptr);
+}
+
+TEST_F(ScanTest, AVariableThatCannotBeDescribedEndsTheScanBeforeAnyRead) {
+    // kind is not a column of the data object.
+    plot_data("year,zone,kind,rank\n2000,1,a,3\n", {"zone", "rank"}, {"zone", "kind", "rank"});
+    scan_data_values(root_, &state_, nullptr, 1);
+    EXPECT_EQ(values("zone"), std::vector<std::string>{});
+    EXPECT_EQ(values("kind"), std::vector<std::string>{});
+    EXPECT_EQ(values("rank"), std::vector<std::string>{"<none>"});
+    EXPECT_EQ(item_count(state_.attrvar_values), 2);
+}
+
+TEST_F(ScanTest, UnsortedDataEndsTheScanWithWhatWasCollected) {
+    plot_data("year,kind\n2001,a\n2000,b\n", {"kind"}, {"kind"});
+    scan_data_values(root_, &state_, nullptr, 1);
+    EXPECT_EQ(values("kind"), std::vector<std::string>{"a"});
+    EXPECT_NE(log().find("is not sorted by the BY variables"), std::string::npos) << log();
+}
+
+}  // namespace

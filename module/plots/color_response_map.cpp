@@ -8,6 +8,7 @@
 #include "legends/data_reading.h"
 #include "run/run_support.h"
 #include "run/statement_slots.h"
+#include "text/name_literal.h"
 #include "text/number_text.h"
 #include "text/text_primitives.h"
 
@@ -190,17 +191,6 @@ void write_formatted(HostObject* stream, double value, int32_t width, int32_t de
     }
     int32_t length = justify_text(field, width, 'L');
     write_text(stream, field, length);
-}
-
-void write_name_literal(HostObject* stream, const char* name, int32_t length) {
-    write_text(stream, "'", 1);
-    for (int32_t i = 0; i < length; ++i) {
-        if (name[i] == '\'')
-            write_text(stream, "''", 2);
-        else
-            write_text(stream, &name[i], 1);
-    }
-    write_text(stream, "'n", 2);
 }
 
 // A bound that is a data value (the lowest or highest value, a quantile)

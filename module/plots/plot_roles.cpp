@@ -6,6 +6,7 @@
 #include "host/message_ids.h"
 #include "run/run_support.h"
 #include "run/statement_slots.h"
+#include "text/name_literal.h"
 #include "text/text_primitives.h"
 
 namespace {
@@ -25,14 +26,7 @@ void write_column_reference(HostObject* stream, const VariableInfo& info, const 
         write_text(stream, info.name.text, n);
         return;
     }
-    write_text(stream, "'", 1);
-    for (int32_t i = 0; i < n; ++i) {
-        if (info.name.text[i] == '\'')
-            write_text(stream, "''", 2);
-        else
-            write_text(stream, &info.name.text[i], 1);
-    }
-    write_text(stream, "'n", 2);
+    write_name_literal(stream, info.name.text, n);
 }
 
 }  // namespace

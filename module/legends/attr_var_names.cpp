@@ -10,6 +10,8 @@ namespace {
 // Variable names are at most 32 characters; keep a little room.
 constexpr int32_t NAME_BUFFER_SIZE = 64;
 
+constexpr char kNameChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_";
+
 }  // namespace
 
 int32_t format_attrmap_ref_name(char* out, const char* id, int32_t id_length, const char* name,
@@ -24,6 +26,9 @@ int32_t format_attrmap_ref_name(char* out, const char* id, int32_t id_length, co
     if (length >= ATTRMAP_REF_NAME_SIZE) length = ATTRMAP_REF_NAME_SIZE - 1;
     out[length] = '\0';
     if (name_literals) replace_char(out, length, '_', ' ');
-    if (find_char(out, length, '(') >= 0) normalize_name_text(out, length, NAME_TEXT_PLAIN);
+    // Any other character that a name cannot hold (a parenthesis, a quote)
+    // would break the template where the reference is written.
+    if (verify_chars(out, length, kNameChars, sizeof kNameChars - 1) >= 0)
+        normalize_name_text(out, length, NAME_TEXT_PLAIN);
     return length;
 }

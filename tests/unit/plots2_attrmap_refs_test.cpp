@@ -52,10 +52,12 @@ TEST_F(AttrMapRefsTest, ReferenceNameIsTheIdAsWrittenAndTheNameUpperCased) {
     // Names written as name literals still give a name the template can use.
     EXPECT_EQ(format_attrmap_ref_name(out, "cars", 4, "my var", 6, true), 11);
     EXPECT_STREQ(out, "cars_MY_VAR");
-    EXPECT_EQ(format_attrmap_ref_name(out, "cars", 4, "my var", 6, false), 11);
-    EXPECT_STREQ(out, "cars_MY VAR");
+    EXPECT_EQ(format_attrmap_ref_name(out, "my cars", 7, "g", 1, false), 9);
+    EXPECT_STREQ(out, "my_cars_G");
     EXPECT_EQ(format_attrmap_ref_name(out, "cars", 4, "f(x)", 4, true), 9);
     EXPECT_STREQ(out, "cars_F_X_");
+    EXPECT_EQ(format_attrmap_ref_name(out, "my-cars", 7, "it's", 4, true), 12);
+    EXPECT_STREQ(out, "my_cars_IT_S");
 }
 
 TEST_F(AttrMapRefsTest, AttributeVariableNamesAreGivenOncePerVariable) {

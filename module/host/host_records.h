@@ -163,6 +163,9 @@ enum REGISTRY_TYPE : int32_t {
     REGISTRY_TEXT = 3,
 };
 
+// Modes of normalize_name_text.
+constexpr int32_t NAME_TEXT_PLAIN = 2;
+
 // ---------------------------------------------------------------- tasks
 
 struct StepRecord {

@@ -4,6 +4,7 @@
 
 #include "host/host_objects.h"
 #include "plots/plot_roles.h"
+#include "run/statement_slots.h"
 
 namespace {
 
@@ -29,7 +30,13 @@ HostString registered(HostObject* registry, HostString key) {
     return out.type == ARG_STRING ? out.value.string : nullptr;
 }
 
-bool resolve(HostObject* ids, HostObject* vars, const char* id, int32_t id_length,
+int32_t ref_name(char* out, const ProcState* state, const char* id, int32_t id_length, const char* name,
+                 int32_t name_length) {
+    return format_attrmap_ref_name(out, id, id_length, name, name_length,
+                                   statement_flag(state->statement_flags, FLAG_NAME_LITERAL_MODE));
+}
+
+bool resolve(const ProcState* state, HostObject* ids, HostObject* vars, const char* id, int32_t id_length,
              const char* name, int32_t name_length, bool range) {
     if (has_key(ids, arg_string(0, make_string(id, id_length))) != 1) {
         issue_message(CATALOG_TERVO, range ? MSG_RATTRID_NOT_FOUND : MSG_ATTRID_NOT_FOUND, id_length, id);
@@ -40,7 +47,7 @@ bool resolve(HostObject* ids, HostObject* vars, const char* id, int32_t id_lengt
     HostString bound = registered(vars, make_string(upper, n));
     if (!bound) return true;
     char ref[ATTRMAP_REF_NAME_SIZE];
-    int32_t ref_length = format_attrmap_ref_name(ref, id, id_length, name, name_length);
+    int32_t ref_length = ref_name(ref, state, id, id_length, name, name_length);
     // Equal texts are one HostString, so identity is the comparison.
     if (bound == make_string(ref, ref_length)) return true;
     if (range)
@@ -52,27 +59,15 @@ bool resolve(HostObject* ids, HostObject* vars, const char* id, int32_t id_lengt
 
 }  // namespace
 
-int32_t format_attrmap_ref_name(char* out, const char* id, int32_t id_length, const char* name,
-                                int32_t name_length) {
-    char upper[NAME_BUFFER_SIZE];
-    int32_t n = upper_copy(upper, name, name_length);
-    // Both parts are counted texts, not NUL-terminated.
-    int32_t length = format_to_buffer(out, ATTRMAP_REF_NAME_SIZE, "%.*s_%.*s", id_length, id, n, upper);
-    if (length < 0) length = 0;
-    if (length >= ATTRMAP_REF_NAME_SIZE) length = ATTRMAP_REF_NAME_SIZE - 1;
-    out[length] = '\0';
-    return length;
-}
-
 bool resolve_discrete_map_ref(ProcState* state, const char* id, int32_t id_length, const char* name,
                               int32_t name_length) {
-    return resolve(state->discrete_map_ids, state->discrete_map_vars, id, id_length, name, name_length,
+    return resolve(state, state->discrete_map_ids, state->discrete_map_vars, id, id_length, name, name_length,
                    false);
 }
 
 bool resolve_range_map_ref(ProcState* state, const char* id, int32_t id_length, const char* name,
                            int32_t name_length) {
-    return resolve(state->range_map_ids, state->range_map_vars, id, id_length, name, name_length, true);
+    return resolve(state, state->range_map_ids, state->range_map_vars, id, id_length, name, name_length, true);
 }
 
 HostString attrvar_name_of(ProcState* state, const char* name, int32_t name_length) {
@@ -97,7 +92,7 @@ int32_t write_through_reference(HostObject* stream, ProcState* state, const char
     write_text(stream, role);
     if (resolved) {
         char ref[ATTRMAP_REF_NAME_SIZE];
-        int32_t ref_length = format_attrmap_ref_name(ref, id, id_length, name, name_length);
+        int32_t ref_length = ref_name(ref, state, id, id_length, name, name_length);
         write_text(stream, ref, ref_length);
         add_item(state->discrete_map_vars, arg_string(0, key), arg_string(0, make_string(ref, ref_length)));
     } else {
@@ -113,7 +108,7 @@ int32_t write_range_map_reference(HostObject* stream, ProcState* state, const ch
     if (int32_t status = write_plot_role(stream, " ", 1, make_string(name, name_length), 0, state); status != 0)
         return status;
     char ref[ATTRMAP_REF_NAME_SIZE];
-    int32_t ref_length = format_attrmap_ref_name(ref, id, id_length, name, name_length);
+    int32_t ref_length = ref_name(ref, state, id, id_length, name, name_length);
     write_text(stream, " colorResponse=");
     write_text(stream, ref, ref_length);
     char upper[NAME_BUFFER_SIZE];

@@ -5,16 +5,10 @@
 
 #include <cstdint>
 
+#include "legends/attr_var_names.h"
 #include "run/run_state.h"
 
-constexpr int32_t ATTRMAP_REF_NAME_SIZE = 256;
 constexpr int32_t ATTRVAR_NAME_SIZE = 32;
-
-// `attrmap_ref_name`: the map id as written, "_", the variable name
-// upper-cased, NUL-terminated in `out` (ATTRMAP_REF_NAME_SIZE bytes).
-// Answers its length.
-int32_t format_attrmap_ref_name(char* out, const char* id, int32_t id_length, const char* name,
-                                int32_t name_length);
 
 // True when the variable may be written under the reference name of the
 // DATTRMAP= map `id`; otherwise the reason has been issued (unknown id, or

@@ -8,6 +8,8 @@
 #include "legends/data_reading.h"
 #include "run/run_support.h"
 #include "run/statement_slots.h"
+#include "text/name_literal.h"
+#include "text/number_text.h"
 #include "text/text_primitives.h"
 
 namespace {
@@ -191,19 +193,18 @@ void write_formatted(HostObject* stream, double value, int32_t width, int32_t de
     write_text(stream, field, length);
 }
 
-void write_name_literal(HostObject* stream, const char* name, int32_t length) {
-    write_text(stream, "'", 1);
-    for (int32_t i = 0; i < length; ++i) {
-        if (name[i] == '\'')
-            write_text(stream, "''", 2);
-        else
-            write_text(stream, &name[i], 1);
-    }
-    write_text(stream, "'n", 2);
+// A bound that is a data value (the lowest or highest value, a quantile)
+// must read back exactly, or the region holding it falls outside every
+// range; computed inner breaks keep the short form.
+void write_bound(HostObject* stream, double value, bool data_value) {
+    char number[50];
+    int32_t n = data_value ? format_exact_number(number, sizeof number, value) : format_number(number, value);
+    write_text(stream, number, n);
 }
 
 void write_map(ProcState* state, HostObject* breaks, int64_t count) {
     HostObject* stream = state->response_map_stream;
+    bool quantiles = state->level_type != LEVEL_TYPE_INTERVAL;
     if (state->num_levels == 0 || state->num_levels != count - 1)
         state->num_levels = count == 1 ? 1 : static_cast<int32_t>(count - 1);
     VariableInfo info{};
@@ -247,8 +248,12 @@ void write_map(ProcState* state, HostObject* breaks, int64_t count) {
         double high = list_value(breaks, count == 1 ? 1 : c);
         if (high - low < 0 && low != DBL_MAX && high != -DBL_MAX) continue;
         bool last = c >= count;
-        int32_t n = format_to_buffer(text, sizeof text, last ? "Range %g-%g /" : "Range %g-<%g /", low, high);
-        write_text(stream, text, n);
+        write_text(stream, "Range ");
+        write_bound(stream, low, quantiles || c - 1 == 1);
+        write_text(stream, last ? "-" : "-<");
+        write_bound(stream, high, quantiles || c >= count);
+        write_text(stream, " /");
+        int32_t n = 0;
 
         if (formatted) {
             write_text(stream, " DiscreteLabel=\"");
@@ -299,10 +304,7 @@ void write_map(ProcState* state, HostObject* breaks, int64_t count) {
     write_text(stream, "EndRangeAttrMap;");
     write_text(stream, "RangeAttrVar attrvar=_CLRRESP_");
     write_text(stream, " var=");
-    if (statement_flag(state->statement_flags, FLAG_NAME_LITERAL_MODE))
-        write_name_literal(stream, info.name.text, name_length);
-    else
-        write_text(stream, info.name.text, name_length);
+    write_variable_reference(stream, info.name.text, name_length, state);
     write_text(stream, " attrmap=\"_clrrespmap_\";");
 }
 

@@ -6,6 +6,7 @@
 #include "host/message_ids.h"
 #include "run/run_support.h"
 #include "run/statement_slots.h"
+#include "text/name_literal.h"
 #include "text/text_primitives.h"
 
 namespace {
@@ -31,14 +32,7 @@ void write_variable_reference(HostObject* stream, const char* name, int32_t leng
         write_text(stream, name, length);
         return;
     }
-    write_text(stream, "'", 1);
-    for (int32_t i = 0; i < length; ++i) {
-        if (name[i] == '\'')
-            write_text(stream, "''", 2);
-        else
-            write_text(stream, &name[i], 1);
-    }
-    write_text(stream, "'n", 2);
+    write_name_literal(stream, name, length);
 }
 
 int32_t write_plot_role(HostObject* stream, const char* role, int32_t role_length, HostString name,

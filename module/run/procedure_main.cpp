@@ -445,6 +445,12 @@ bool check_attribute_map(Run& r, int slot, const char* option, const char* secon
     int32_t n1 = 0, n2 = 0;
     if (find_variable(data, "ID", 2, &n1, 0) == 0 &&
         find_variable(data, second, static_cast<int64_t>(std::strlen(second)), &n2, 0) == 0) {
+        // A numeric ID has no text to name a map by.
+        VariableInfo id{};
+        if (get_variable_info(data, n1, &id) == 0 && id.type == VARIABLE_NUMERIC) {
+            issue_message(CATALOG_TERVO, 127, option);
+            return false;
+        }
         *valid = 1;
         return true;
     }

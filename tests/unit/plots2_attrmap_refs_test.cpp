@@ -44,11 +44,20 @@ protected:
 
 TEST_F(AttrMapRefsTest, ReferenceNameIsTheIdAsWrittenAndTheNameUpperCased) {
     char out[ATTRMAP_REF_NAME_SIZE];
-    EXPECT_EQ(format_attrmap_ref_name(out, "cars", 4, "g", 1), 6);
+    EXPECT_EQ(format_attrmap_ref_name(out, "cars", 4, "g", 1, false), 6);
     EXPECT_STREQ(out, "cars_G");
     // Counted texts: nothing past the given lengths is read.
-    EXPECT_EQ(format_attrmap_ref_name(out, "MixedXXX", 5, "myVarYYY", 5), 11);
+    EXPECT_EQ(format_attrmap_ref_name(out, "MixedXXX", 5, "myVarYYY", 5, false), 11);
     EXPECT_STREQ(out, "Mixed_MYVAR");
+    // Names written as name literals still give a name the template can use.
+    EXPECT_EQ(format_attrmap_ref_name(out, "cars", 4, "my var", 6, true), 11);
+    EXPECT_STREQ(out, "cars_MY_VAR");
+    EXPECT_EQ(format_attrmap_ref_name(out, "my cars", 7, "g", 1, false), 9);
+    EXPECT_STREQ(out, "my_cars_G");
+    EXPECT_EQ(format_attrmap_ref_name(out, "cars", 4, "f(x)", 4, true), 9);
+    EXPECT_STREQ(out, "cars_F_X_");
+    EXPECT_EQ(format_attrmap_ref_name(out, "my-cars", 7, "it's", 4, true), 12);
+    EXPECT_STREQ(out, "my_cars_IT_S");
 }
 
 TEST_F(AttrMapRefsTest, AttributeVariableNamesAreGivenOncePerVariable) {

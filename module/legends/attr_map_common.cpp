@@ -1,0 +1,113 @@
+#include "legends/attr_map_common.h"
+
+#include <cstring>
+
+#include "host/host_objects.h"
+#include "legends/attr_var_names.h"
+#include "run/run_support.h"
+#include "run/statement_slots.h"
+#include "text/name_literal.h"
+#include "text/text_primitives.h"
+
+namespace {
+
+// The text of a HostString, empty when it cannot be read.
+int32_t string_text(const ProcState* state, HostString string, const char** text) {
+    int64_t length = 0;
+    *text = "";
+    if (!string || get_string_text(state->string_manager_object, string, text, &length) < 0 || !*text) {
+        *text = "";
+        return 0;
+    }
+    return static_cast<int32_t>(length);
+}
+
+// The type of the map's variable in the plot data (or the response data
+// when there is no plot data); 0 when it is not found there.
+int32_t lookup_type(const ProcState* state, const char* key, int32_t key_length) {
+    DataHandle lookup = state->plot_data_object ? state->plot_data : state->response_data;
+    int32_t number = 0;
+    if (!lookup || find_variable(lookup, key, key_length, &number, 0) != 0) return 0;
+    VariableInfo info{};
+    if (get_variable_info(lookup, number, &info) != 0) return 0;
+    return info.type;
+}
+
+}  // namespace
+
+int32_t row_id_length(const BoundVariable* id) {
+    return static_cast<int32_t>(trimmed_length(id->value, id->info.length));
+}
+
+const BoundVariable* text_column(const BoundObservation* observation, const char* name, const char* option) {
+    const BoundVariable* v = find_bound_variable(observation, name, safe_strlen(name));
+    if (!v || v->info.type != VARIABLE_NUMERIC) return v;
+    issue_message(CATALOG_TERVO, MSG_ATTRMAP_COLUMN_NOT_CHARACTER, name, option);
+    return nullptr;
+}
+
+int32_t trimmed_value(const BoundVariable* variable) {
+    return static_cast<int32_t>(trimmed_length(variable->value, variable->info.length));
+}
+
+double numeric_value(const BoundVariable* variable) {
+    return widen_numeric(variable->value, variable->info.length);
+}
+
+int32_t write_attr_var_statements(ProcState* state, HostObject* iterator, HostObject* out, const char* keyword,
+                                  const char* id, int32_t id_length, const char* map_name,
+                                  int32_t map_name_length, bool discrete, int32_t* map_type) {
+    bool name_literals = statement_flag(state->statement_flags, FLAG_NAME_LITERAL_MODE);
+    int32_t matches = 0;
+    int32_t more = iterator_first(iterator);
+    for (; more == 1; more = iterator_next(iterator)) {
+        MsgArg key = arg_string(0, nullptr), value = arg_string(0, nullptr);
+        if (int32_t status = iterator_key(iterator, &key); status < 0) return status;
+        if (int32_t status = iterator_value(iterator, &value); status < 0) return status;
+        const char* key_text = nullptr;
+        int32_t key_length = string_text(state, key.value.string, &key_text);
+        char ref[ATTRMAP_REF_NAME_SIZE];
+        int32_t ref_length = format_attrmap_ref_name(ref, id, id_length, key_text, key_length, name_literals);
+        // Equal texts are one HostString: identity is the comparison.
+        if (make_string(ref, ref_length) != value.value.string) continue;
+        matches += 1;
+        const char* value_text = nullptr;
+        int32_t value_length = string_text(state, value.value.string, &value_text);
+        write_text(out, keyword);
+        write_text(out, value_text, value_length);
+        write_text(out, " var=");
+        // A name with "(" is no variable but an expression of the template.
+        bool expression = discrete && (find_char(id, id_length, '(') >= 0 || find_char(key_text, key_length, '(') >= 0);
+        if (name_literals && !expression)
+            write_name_literal(out, key_text, key_length);
+        else
+            write_text(out, key_text, key_length);
+        write_text(out, " attrmap=\"");
+        write_text(out, map_name, map_name_length);
+        write_text(out, "\";");
+        if (discrete && !(key_length >= 10 && std::memcmp(key_text, "eval(sort(", 10) == 0)) {
+            int32_t type = lookup_type(state, key_text, key_length);
+            if (type != 0) *map_type = type;
+        }
+    }
+    return more < 0 ? more : matches;
+}
+
+bool same_map_id(const MapId& map, const BoundVariable* id, int32_t length) {
+    return map.previous_length != 0 && length == map.previous_length &&
+           compare_ignore_case(id->value, map.previous_id, length) == 0;
+}
+
+int32_t begin_map_id(MapId& map, ProcState* state, HostObject* iterator, HostObject* out, const BoundVariable* id,
+                     int32_t length, const char* prefix, const char* keyword, bool discrete, int32_t* map_type) {
+    map.previous_length = 0;
+    if (length == 0 || length > ATTRMAP_ID_FIELD) return 0;
+    std::memcpy(map.previous_id, id->value, static_cast<size_t>(length));
+    uppercase_in_place(map.previous_id, length);
+    map.map_name_length =
+        format_to_buffer(map.map_name, ATTRMAP_NAME_FIELD, "%s%.*s", prefix, length, map.previous_id);
+    int32_t matches = write_attr_var_statements(state, iterator, out, keyword, id->value, length, map.map_name,
+                                                map.map_name_length, discrete, map_type);
+    if (matches > 0) map.previous_length = length;
+    return matches;
+}

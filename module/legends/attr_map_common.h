@@ -1,0 +1,64 @@
+// What the range and the discrete attribute-map writers share: the id of a
+// row, the map names, the attribute-variable statements of a new map and the
+// columns that must hold text.
+#pragma once
+
+#include <cstdint>
+
+#include "legends/data_reading.h"
+#include "run/run_state.h"
+
+// An id longer than this is reported when the ids are collected and has no
+// map: the id fields of the writers hold this many characters.
+constexpr int32_t ATTRMAP_ID_FIELD = 32;
+constexpr int32_t ATTRMAP_NAME_FIELD = 100;
+
+constexpr int32_t MSG_ATTRMAP_ID_TOO_LONG = 126;
+constexpr int32_t MSG_ATTRMAP_ID_NOT_CHARACTER = 127;
+constexpr int32_t MSG_ATTRMAP_COLUMN_NOT_CHARACTER = 128;
+
+// The trimmed length of the id in the observation buffer (its text is the
+// variable's place there).
+int32_t row_id_length(const BoundVariable* id);
+
+// The variable of a column that must hold text, or null when the data set
+// lacks it; a numeric one is reported (once, naming `option`, "DATTRMAP" or
+// "RATTRMAP") and treated as absent.
+const BoundVariable* text_column(const BoundObservation* observation, const char* name, const char* option);
+
+// The trimmed text of a character variable in the observation buffer.
+int32_t trimmed_value(const BoundVariable* variable);
+
+// The value of a numeric variable, widened to a double.
+double numeric_value(const BoundVariable* variable);
+
+// The id of the map being written.
+struct MapId {
+    char previous_id[ATTRMAP_ID_FIELD];   // upper-cased
+    int32_t previous_length;              // 0: no map of an id being written
+    char map_name[ATTRMAP_NAME_FIELD];
+    int32_t map_name_length;
+};
+
+// True when the row's id (of trimmed length `length`) is the id of the map
+// being written, without regard to case.
+bool same_map_id(const MapId& map, const BoundVariable* id, int32_t length);
+
+// A new id begins: forms the map name (`prefix` and the id upper-cased) and
+// writes the attribute-variable statements of the id (below). When at
+// least one is written the id becomes the map's id; otherwise no map is
+// being written. Blank ids, and ids longer than the field (reported when
+// the ids were collected), have no map. Answers the number of statements
+// written, or a negative status.
+int32_t begin_map_id(MapId& map, ProcState* state, HostObject* iterator, HostObject* out, const BoundVariable* id,
+                     int32_t length, const char* prefix, const char* keyword, bool discrete, int32_t* map_type);
+
+// Walks the registry `vars` (through `iterator`) and writes, for every
+// entry whose reference name formed from `id` and the entry's key is the
+// entry's value, `keyword` "attrvar=" value " var=" key " attrmap=\"" map
+// name "\";". For discrete maps the type of the first variable found in the
+// lookup data set goes to *map_type. Answers the number of entries written,
+// or a negative status.
+int32_t write_attr_var_statements(ProcState* state, HostObject* iterator, HostObject* out, const char* keyword,
+                                  const char* id, int32_t id_length, const char* map_name,
+                                  int32_t map_name_length, bool discrete, int32_t* map_type);

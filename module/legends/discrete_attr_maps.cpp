@@ -1,0 +1,300 @@
+// Discrete attribute maps from the DATTRMAP= data set: per map id the
+// DiscreteAttrVar statements of the plot variables that refer to it, then
+// the map with one value statement per row.
+#include <cstring>
+
+#include "color/color_value.h"
+#include "host/host_objects.h"
+#include "legends/attr_map_common.h"
+#include "legends/legend_writers.h"
+#include "text/number_text.h"
+#include "text/template_escape.h"
+#include "text/text_primitives.h"
+
+namespace {
+
+constexpr int32_t MSG_ATTRMAP_COLUMN_NOT_NUMERIC = 110;
+constexpr int32_t MSG_ATTRMAP_TRANSPARENCY_RANGE = 111;
+constexpr int32_t NUMBER_FIELD = 50;
+
+enum AttributeKind { ATTR_COLOR, ATTR_TEXT, ATTR_FAMILY, ATTR_NUMBER, ATTR_TRANSPARENCY, ATTR_PATTERN };
+
+struct AttributeSpec {
+    const char* column;
+    const char* option;
+    AttributeKind kind;
+};
+
+constexpr int ELEMENTS = 2;
+constexpr int ATTRIBUTES = 4;
+
+struct GroupSpec {
+    const char* option;
+    const char* elements[ELEMENTS];       // the later one wins
+    AttributeSpec attributes[ATTRIBUTES];
+};
+
+const GroupSpec kGroups[] = {
+    {" markerattrs=",
+     {"MARKERSTYLE", "MARKERSTYLEELEMENT"},
+     {{"MARKERCOLOR", " color=", ATTR_COLOR},
+      {"MARKERSYMBOL", " symbol=", ATTR_TEXT},
+      {"MARKERSIZE", " size=", ATTR_NUMBER},
+      {"MARKERTRANSPARENCY", " transparency=", ATTR_TRANSPARENCY}}},
+    {" lineattrs=",
+     {"LINESTYLE", "LINESTYLEELEMENT"},
+     {{"LINECOLOR", " color=", ATTR_COLOR},
+      {"LINETHICKNESS", " thickness=", ATTR_NUMBER},
+      {"LINEPATTERN", " pattern=", ATTR_PATTERN}}},
+    {" fillattrs=",
+     {"FILLSTYLE", "FILLSTYLEELEMENT"},
+     {{"FILLCOLOR", " color=", ATTR_COLOR}, {"FILLTRANSPARENCY", " transparency=", ATTR_TRANSPARENCY}}},
+    {" textattrs=",
+     {"TEXTSTYLEELEMENT"},
+     {{"TEXTCOLOR", " color=", ATTR_COLOR},
+      {"TEXTFAMILY", " family=", ATTR_FAMILY},
+      {"TEXTSTYLE", " style=", ATTR_TEXT},
+      {"TEXTWEIGHT", " weight=", ATTR_TEXT}}},
+};
+constexpr int GROUPS = sizeof kGroups / sizeof kGroups[0];
+
+struct GroupColumns {
+    const BoundVariable* elements[ELEMENTS];
+    const BoundVariable* attributes[ATTRIBUTES];
+};
+
+struct DiscreteMaps {
+    ProcState* state;
+    HostObject* out;
+    BoundObservation observation;
+    const BoundVariable* id;
+    const BoundVariable* value;
+    const BoundVariable* show;
+    const BoundVariable* nocase;
+    GroupColumns groups[GROUPS];
+    MapId map;
+    int32_t map_type;             // of the open map's variable
+    int32_t row;                  // observation number, from 1
+};
+
+// Columns that only ever hold numbers may be numeric or character (the
+// latter is reported row by row); all others must hold text.
+void scan_columns(DiscreteMaps& m) {
+    m.id = find_bound_variable(&m.observation, "id", 2);
+    m.value = find_bound_variable(&m.observation, "value", 5);
+    m.show = find_bound_variable(&m.observation, "SHOW", 4);
+    m.nocase = find_bound_variable(&m.observation, "NOCASE", 6);
+    for (int g = 0; g < GROUPS; ++g) {
+        for (int e = 0; e < ELEMENTS; ++e)
+            if (kGroups[g].elements[e])
+                m.groups[g].elements[e] = text_column(&m.observation, kGroups[g].elements[e], "DATTRMAP");
+        for (int a = 0; a < ATTRIBUTES; ++a) {
+            const AttributeSpec& spec = kGroups[g].attributes[a];
+            if (!spec.column) continue;
+            bool text = spec.kind == ATTR_COLOR || spec.kind == ATTR_TEXT || spec.kind == ATTR_FAMILY;
+            m.groups[g].attributes[a] = text ? text_column(&m.observation, spec.column, "DATTRMAP")
+                                             : find_bound_variable(&m.observation, spec.column,
+                                                                   safe_strlen(spec.column));
+        }
+    }
+}
+
+bool character(const BoundVariable* v) { return v && v->info.type == VARIABLE_CHARACTER; }
+
+bool keyword_is(const char* text, int32_t length, const char* word) {
+    int32_t n = safe_strlen(word);
+    return length == n && compare_ignore_case(text, word, n) == 0;
+}
+
+// SHOW and NOCASE: a character value that begins with the word, in any case.
+bool begins_with(const BoundVariable* v, const char* word) {
+    int32_t n = safe_strlen(word);
+    return character(v) && v->info.length >= n && compare_ignore_case(v->value, word, n) == 0;
+}
+
+void write_value(DiscreteMaps& m) {
+    HostObject* out = m.out;
+    const BoundVariable* v = m.value;
+    if (v->info.type == VARIABLE_NUMERIC) {
+        double value = numeric_value(v);
+        char number[256];
+        int32_t n = 1;
+        if (is_missing_value(value))
+            number[0] = '.';
+        else
+            n = format_exact_number(number, sizeof number, value);
+        write_text(out, "Value \"");
+        write_text(out, number, n);
+        write_text(out, "\" /");
+        return;
+    }
+    int32_t n = trimmed_value(v);
+    if (keyword_is(v->value, n, "_OTHER_")) {
+        write_text(out, "Value Other /");
+    } else if (keyword_is(v->value, n, "_MISSING_")) {
+        const char* missing = nullptr;
+        int64_t length = 0;
+        if (get_option_text("MISSING", &missing, &length) < 0 || !missing || length < 1) missing = ".";
+        write_text(out, "Value \" \" \"");
+        write_text(out, missing, 1);
+        write_text(out, "\" /");
+    } else if (n == 0) {
+        write_text(out, "Value \"");
+        write_text(out, m.map_type == VARIABLE_CHARACTER ? " " : ".", 1);
+        write_text(out, "\" /");
+    } else {
+        write_text(out, "Value \"");
+        if (HostString escaped = escape_template_text(v->value, n))
+            write_string(out, m.state->string_manager_object, escaped);
+        write_text(out, "\" /");
+    }
+}
+
+// The text one attribute yields in this row, into `buffer` or pointing into
+// the observation; false when it yields none.
+bool attribute_text(DiscreteMaps& m, const AttributeSpec& spec, const BoundVariable* v, char* buffer,
+                    const char** text, int32_t* length) {
+    if (!v) return false;
+    bool numeric = v->info.type == VARIABLE_NUMERIC;
+    switch (spec.kind) {
+    case ATTR_COLOR:
+        if ((*length = trimmed_value(v)) == 0) return false;
+        color_to_cx(v->value, *length, buffer);
+        *text = buffer;
+        *length = 8;
+        return true;
+    case ATTR_TEXT:
+    case ATTR_FAMILY:
+        *text = v->value;
+        return (*length = trimmed_value(v)) > 0;
+    case ATTR_PATTERN:
+        if (!numeric) {
+            *text = v->value;
+            return (*length = trimmed_value(v)) > 0;
+        }
+        [[fallthrough]];
+    case ATTR_NUMBER:
+    case ATTR_TRANSPARENCY: {
+        if (!numeric) {
+            issue_message(CATALOG_TERVO, MSG_ATTRMAP_COLUMN_NOT_NUMERIC, spec.column, m.row, m.map.previous_length,
+                          m.id->value);
+            return false;
+        }
+        // A missing value has no text the template could take.
+        double value = numeric_value(v);
+        if (is_missing_value(value)) return false;
+        if (spec.kind == ATTR_TRANSPARENCY && (value < 0 || value > 1)) {
+            issue_message(CATALOG_TERVO, MSG_ATTRMAP_TRANSPARENCY_RANGE, spec.column, m.row, m.map.previous_length,
+                          m.id->value);
+            return false;
+        }
+        if (spec.kind == ATTR_PATTERN) {
+            if (value <= -2147483648.0 || value >= 2147483648.0) return false;
+            *length = format_to_buffer(buffer, NUMBER_FIELD, "%d", static_cast<int32_t>(value));
+        } else {
+            *length = format_to_buffer(buffer, NUMBER_FIELD, "%g", value);
+        }
+        *text = buffer;
+        return *length > 0;
+    }
+    }
+    return false;
+}
+
+void write_groups(DiscreteMaps& m) {
+    HostObject* out = m.out;
+    for (int g = 0; g < GROUPS; ++g) {
+        const GroupSpec& spec = kGroups[g];
+        const GroupColumns& columns = m.groups[g];
+        // The pending element points into the observation: it is written
+        // whole, however long it is.
+        const char* element = nullptr;
+        int32_t element_length = 0;
+        for (int e = 0; e < ELEMENTS; ++e)
+            if (columns.elements[e]) {
+                element = columns.elements[e]->value;
+                element_length = trimmed_value(columns.elements[e]);
+            }
+        bool open = false;
+        for (int a = 0; a < ATTRIBUTES; ++a) {
+            char buffer[NUMBER_FIELD];
+            const char* text = nullptr;
+            int32_t length = 0;
+            if (!spec.attributes[a].column ||
+                !attribute_text(m, spec.attributes[a], columns.attributes[a], buffer, &text, &length))
+                continue;
+            if (!open) {
+                write_text(out, spec.option);
+                write_text(out, element, element_length);
+                write_text(out, "(");
+                element_length = 0;
+                open = true;
+            }
+            write_text(out, spec.attributes[a].option);
+            if (spec.attributes[a].kind == ATTR_FAMILY) write_text(out, "\"");
+            write_text(out, text, length);
+            if (spec.attributes[a].kind == ATTR_FAMILY) write_text(out, "\"");
+        }
+        if (open) {
+            write_text(out, ")");
+        } else if (element_length > 0) {
+            write_text(out, spec.option);
+            write_text(out, element, element_length);
+        }
+    }
+}
+
+void write_row(DiscreteMaps& m) {
+    write_value(m);
+    write_groups(m);
+    write_text(m.out, ";");
+}
+
+// The first row of an id: its attribute variables, and the map's header when
+// a plot variable refers to it. A negative status ends the call.
+int32_t begin_map(DiscreteMaps& m, HostObject* iterator, int32_t length) {
+    if (m.map.previous_length != 0) write_text(m.out, "EndDiscreteAttrMap;");
+    int32_t matches = begin_map_id(m.map, m.state, iterator, m.out, m.id, length, "__ATTRMAP__",
+                                   "DiscreteAttrVar attrvar=", true, &m.map_type);
+    if (matches <= 0) return matches;
+    write_text(m.out, "DiscreteAttrMap name=\"");
+    write_text(m.out, m.map.map_name, m.map.map_name_length);
+    write_text(m.out, "\" /");
+    if (begins_with(m.show, "ATTRMAP")) write_text(m.out, " discreteLegendEntryPolicy=attrmap");
+    if (begins_with(m.nocase, "TRUE")) write_text(m.out, " ignoreCase=true");
+    write_text(m.out, ";");
+    write_row(m);
+    return 0;
+}
+
+}  // namespace
+
+int32_t write_discrete_attr_maps(HostObject* factory, DataHandle dattrmap, ProcState* state, HostObject* out) {
+    (void)factory;
+    int64_t registered = item_count(state->discrete_map_vars);
+    if (registered <= 0) return static_cast<int32_t>(registered);
+    HostObject* iterator = get_iterator(state->discrete_map_vars);
+    if (!iterator) return -1;
+    DiscreteMaps m{};
+    m.state = state;
+    m.out = out;
+    m.map_type = VARIABLE_NUMERIC;
+    int32_t status = bind_observation(dattrmap, state->current_data_object->allocator, &m.observation);
+    if (status == 0) scan_columns(m);
+    if (status == 0 && m.id && m.value && m.id->info.type == VARIABLE_CHARACTER) {
+        while (next_observation(&m.observation)) {
+            m.row += 1;
+            int32_t length = row_id_length(m.id);
+            if (same_map_id(m.map, m.id, length)) {
+                write_row(m);
+                continue;
+            }
+            status = begin_map(m, iterator, length);
+            if (status < 0) break;
+        }
+        if (m.map.previous_length != 0) write_text(out, "EndDiscreteAttrMap;");
+    }
+    release_observation(&m.observation);
+    release_object(iterator);
+    return status < 0 ? status : 0;
+}

@@ -1,0 +1,304 @@
+// Range attribute maps from the RATTRMAP= data set: per map id the
+// RangeAttrVar statements of the plot variables that refer to it, then the
+// map with one range per row. A map reaches the template only when every
+// row of its id is good, so each is first written into a stream of its own.
+#include <cstring>
+
+#include "host/host_objects.h"
+#include "legends/attr_map_common.h"
+#include "legends/legend_writers.h"
+#include "run/run_support.h"
+#include "text/number_text.h"
+#include "text/text_primitives.h"
+
+namespace {
+
+constexpr int32_t MSG_RANGE_MIN_MISSING = 117;
+constexpr int32_t MSG_RANGE_MIN_KEYWORD = 118;
+constexpr int32_t MSG_RANGE_MIN_BAD_CHAR = 119;
+constexpr int32_t MSG_RANGE_MAX_KEYWORD = 120;
+constexpr int32_t MSG_RANGE_MAX_INVALID = 121;
+constexpr int32_t MSG_RANGE_NO_MAX_COLUMN = 125;
+
+constexpr char kNumberChars[] = "0123456789.-";
+constexpr int32_t kNumberCharCount = 12;
+
+struct RangeMaps {
+    ProcState* state;
+    HostObject* factory;
+    HostObject* out;
+    BoundObservation observation;
+    const BoundVariable* id;
+    const BoundVariable* min;
+    const BoundVariable* max;
+    const BoundVariable* excludemin;
+    const BoundVariable* excludemax;
+    const BoundVariable* color;
+    const BoundVariable* altcolor;
+    const BoundVariable* model_style;
+    const BoundVariable* alt_model_style;
+    bool numbered;                // the data set has COLORMODEL1
+    bool alt_numbered;            // the data set has ALTCOLORMODEL1
+    MapId map;
+    HostObject* body;             // the open map, null when none
+    bool failed;                  // a row of the current id failed
+    int32_t row;                  // observation number, from 1
+};
+
+bool keyword_is(const char* text, int32_t length, const char* word) {
+    int32_t n = safe_strlen(word);
+    return length == n && compare_ignore_case(text, word, n) == 0;
+}
+
+// Checks every numbered color model column that a row could use.
+void scan_models(const BoundObservation* observation, const char* prefix) {
+    for (int32_t k = 1; k <= observation->count; ++k) {
+        char name[20];
+        format_to_buffer(name, sizeof name, "%s%d", prefix, k);
+        if (!text_column(observation, name, "RATTRMAP")) return;
+    }
+}
+
+void scan_columns(RangeMaps& m) {
+    const BoundObservation* o = &m.observation;
+    m.id = find_bound_variable(o, "id", 2);
+    m.min = find_bound_variable(o, "min", 3);
+    m.max = find_bound_variable(o, "max", 3);
+    m.excludemin = find_bound_variable(o, "excludemin", 10);
+    m.excludemax = find_bound_variable(o, "excludemax", 10);
+    m.color = text_column(o, "COLOR", "RATTRMAP");
+    m.altcolor = text_column(o, "ALTCOLOR", "RATTRMAP");
+    m.numbered = find_bound_variable(o, "COLORMODEL1", 11) != nullptr;
+    m.alt_numbered = find_bound_variable(o, "ALTCOLORMODEL1", 14) != nullptr;
+    if (m.numbered)
+        scan_models(o, "COLORMODEL");
+    else
+        m.model_style = text_column(o, "COLORMODELSTYLE", "RATTRMAP");
+    if (m.alt_numbered)
+        scan_models(o, "ALTCOLORMODEL");
+    else
+        m.alt_model_style = text_column(o, "ALTCOLORMODELSTYLE", "RATTRMAP");
+}
+
+void write_number(HostObject* body, double value) {
+    char number[50];
+    int32_t n = format_exact_number(number, sizeof number, value);
+    write_text(body, number, n);
+}
+
+// "true" in any case, or the number 1.
+bool excluded(const BoundVariable* v) {
+    if (v->info.type == VARIABLE_NUMERIC) {
+        double value = numeric_value(v);
+        return !is_missing_value(value) && value == 1;
+    }
+    return keyword_is(v->value, trimmed_value(v), "true");
+}
+
+// The lower bound. 0, or the message that fails the id; `whole` is set for a
+// range that takes no upper bound.
+int32_t write_min(RangeMaps& m, bool* whole) {
+    HostObject* body = m.body;
+    const BoundVariable* v = m.min;
+    *whole = false;
+    if (v->info.type == VARIABLE_NUMERIC) {
+        double value = numeric_value(v);
+        if (is_missing_value(value)) return MSG_RANGE_MIN_MISSING;
+        write_text(body, "Range ");
+        write_number(body, value);
+        return 0;
+    }
+    const char* text = v->value;
+    int32_t n = trimmed_value(v);
+    static const char* const kWhole[][2] = {
+        {"_OTHER_", "Range Other /"}, {"_UNDER_", "Range Under /"},
+        {"_OVER_", "Range Over /"}, {"_MISSING_", "Range Missing /"}};
+    for (const auto& w : kWhole)
+        if (keyword_is(text, n, w[0])) {
+            write_text(body, w[1]);
+            *whole = true;
+            return 0;
+        }
+    if (n == 0) return MSG_RANGE_MIN_MISSING;
+    int64_t bad = verify_chars(text, n, kNumberChars, kNumberCharCount);
+    if (bad < 0) {
+        write_text(body, "Range ");
+        write_text(body, text, n);
+        return 0;
+    }
+    if (bad > 0) return MSG_RANGE_MIN_BAD_CHAR;
+    static const char* const kLower[][2] = {
+        {"_MIN_", "Range min "}, {"_NEGMAX_", "Range negmax "}, {"_NEGMAXABS_", "Range negmaxabs "}};
+    for (const auto& k : kLower)
+        if (keyword_is(text, n, k[0])) {
+            write_text(body, k[1]);
+            return 0;
+        }
+    return MSG_RANGE_MIN_KEYWORD;
+}
+
+// The exclusions and the upper bound, through " /". 0 or the message.
+int32_t write_max(RangeMaps& m) {
+    HostObject* body = m.body;
+    if (m.excludemin && excluded(m.excludemin)) write_text(body, "<");
+    write_text(body, "-");
+    if (m.excludemax && excluded(m.excludemax)) write_text(body, "<");
+    const BoundVariable* v = m.max;
+    if (!v) return MSG_RANGE_NO_MAX_COLUMN;
+    if (v->info.type == VARIABLE_NUMERIC) {
+        double value = numeric_value(v);
+        if (is_missing_value(value)) return MSG_RANGE_MAX_INVALID;
+        write_number(body, value);
+    } else {
+        const char* text = v->value;
+        int32_t n = trimmed_value(v);
+        if (n == 0) return MSG_RANGE_MAX_INVALID;
+        int64_t bad = verify_chars(text, n, kNumberChars, kNumberCharCount);
+        if (bad > 0) return MSG_RANGE_MAX_INVALID;
+        if (bad < 0)
+            write_text(body, text, n);
+        else if (keyword_is(text, n, "_MAX_"))
+            write_text(body, "max ");
+        else if (keyword_is(text, n, "_MAXABS_"))
+            write_text(body, "maxabs ");
+        else
+            return MSG_RANGE_MAX_KEYWORD;
+    }
+    write_text(body, " /");
+    return 0;
+}
+
+// A color model: the numbered columns PREFIX1, PREFIX2, ... up to the first
+// that is absent or blank, each at its stored width; else the style column.
+void write_model(RangeMaps& m, bool numbered, const char* prefix, const char* list_option,
+                 const BoundVariable* style, const char* style_option) {
+    HostObject* body = m.body;
+    if (!numbered) {
+        if (style && trimmed_value(style) > 0) {
+            write_text(body, style_option);
+            write_text(body, style->value, trimmed_value(style));
+        }
+        return;
+    }
+    bool any = false;
+    for (int32_t k = 1; k <= m.observation.count; ++k) {
+        char name[20];
+        int32_t n = format_to_buffer(name, sizeof name, "%s%d", prefix, k);
+        const BoundVariable* v = find_bound_variable(&m.observation, name, n);
+        // Numeric ones were reported by the scan.
+        if (!v || v->info.type != VARIABLE_CHARACTER || trimmed_value(v) == 0) break;
+        if (!any) write_text(body, list_option);
+        any = true;
+        write_text(body, v->value, v->info.length);
+        write_text(body, " ");
+    }
+    if (any) write_text(body, ")");
+}
+
+void write_colors(RangeMaps& m) {
+    HostObject* body = m.body;
+    write_model(m, m.numbered, "COLORMODEL", " rangecolormodel=(", m.model_style, " rangecolorModel=");
+    write_model(m, m.alt_numbered, "ALTCOLORMODEL", " rangealtcolormodel=(", m.alt_model_style,
+                " rangeAltColorModel=");
+    if (m.color && trimmed_value(m.color) > 0) {
+        write_text(body, " rangeColor=");
+        write_text(body, m.color->value, m.color->info.length);
+    }
+    if (m.altcolor && trimmed_value(m.altcolor) > 0) {
+        write_text(body, " RangeAltColor=");
+        write_text(body, m.altcolor->value, trimmed_value(m.altcolor));
+    }
+}
+
+// One row into the open map; a failing row drops the map of its id.
+void write_row(RangeMaps& m) {
+    bool whole = false;
+    int32_t message = write_min(m, &whole);
+    if (message == 0 && !whole) message = write_max(m);
+    if (message != 0) {
+        issue_message(CATALOG_TERVO, message, m.row, m.map.previous_length, m.id->value);
+        release_object(m.body);
+        m.body = nullptr;
+        m.failed = true;
+        return;
+    }
+    write_colors(m);
+    write_text(m.body, ";");
+}
+
+// Ends the open map and copies it to the attribute-map stream.
+int32_t finish_map(RangeMaps& m) {
+    HostObject* body = m.body;
+    m.body = nullptr;
+    write_text(body, "EndRangeAttrMap;");
+    int32_t status = close_stream(body);
+    int64_t size = status < 0 ? 0 : stream_size(body);
+    if (status >= 0 && size < 0) status = static_cast<int32_t>(size);
+    HostAllocator* allocator = body->allocator;
+    uint64_t buffer_size = size > 0 ? static_cast<uint64_t>(size) : 1;
+    char* buffer = status < 0 ? nullptr : static_cast<char*>(host_alloc(allocator, buffer_size));
+    if (status >= 0 && !buffer) status = -1;
+    if (status >= 0) status = open_stream(body, 'I');
+    int64_t read = 0;
+    if (status >= 0) status = read_text(body, buffer, size, &read);
+    if (status >= 0) write_text(m.out, buffer, read);
+    if (status >= 0) status = close_stream(body);
+    if (buffer) allocator->free(allocator, buffer, buffer_size, 0);
+    int32_t released = release_object(body);
+    return status < 0 ? status : released;
+}
+
+// The first row of an id. A negative status ends the call.
+int32_t begin_map(RangeMaps& m, HostObject* iterator, int32_t length) {
+    m.failed = false;
+    if (m.body)
+        if (int32_t status = finish_map(m); status < 0) return status;
+    int32_t matches = begin_map_id(m.map, m.state, iterator, m.out, m.id, length, "__RATTRMAP__",
+                                   "RangeAttrVar attrvar=", false, nullptr);
+    if (matches <= 0) return matches;
+    m.body = create_object(m.factory, "ruv", "stream_memory");
+    if (!m.body) return -1;
+    if (int32_t status = open_stream(m.body, 'O'); status < 0) {
+        release_object(m.body);
+        m.body = nullptr;
+        return status;
+    }
+    write_text(m.body, "RangeAttrMap name=\"");
+    write_text(m.body, m.map.map_name, m.map.map_name_length);
+    write_text(m.body, "\";");
+    write_row(m);
+    return 0;
+}
+
+}  // namespace
+
+int32_t write_range_attr_maps(HostObject* factory, DataHandle rattrmap, ProcState* state, HostObject* out) {
+    int64_t registered = item_count(state->range_map_vars);
+    if (registered <= 0) return static_cast<int32_t>(registered);
+    HostObject* iterator = get_iterator(state->range_map_vars);
+    if (!iterator) return -1;
+    RangeMaps m{};
+    m.state = state;
+    m.factory = factory;
+    m.out = out;
+    int32_t status = bind_observation(rattrmap, state->current_data_object->allocator, &m.observation);
+    if (status == 0) scan_columns(m);
+    if (status == 0 && m.id && m.min && m.id->info.type == VARIABLE_CHARACTER) {
+        while (next_observation(&m.observation)) {
+            m.row += 1;
+            int32_t length = row_id_length(m.id);
+            if (same_map_id(m.map, m.id, length)) {
+                if (!m.failed) write_row(m);
+                continue;
+            }
+            status = begin_map(m, iterator, length);
+            if (status < 0) break;
+        }
+        if (status >= 0 && m.body) status = finish_map(m);
+    }
+    // A map cut short by a failing host operation does not reach the template.
+    if (m.body) release_object(m.body);
+    release_observation(&m.observation);
+    release_object(iterator);
+    return status < 0 ? status : 0;
+}

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs every example program (examples/*.prog; examples/pending/ is left out)
+# Runs every example program (examples/*.prog)
 # through minihost and fails when one ends with a non-zero exit status, logs
 # an ERROR line, refers to a column that its data does not bind, or needs a
 # host operation that minihost does not offer.

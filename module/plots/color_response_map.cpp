@@ -6,9 +6,9 @@
 
 #include "host/host_objects.h"
 #include "legends/data_reading.h"
+#include "plots/plot_roles.h"
 #include "run/run_support.h"
 #include "run/statement_slots.h"
-#include "text/name_literal.h"
 #include "text/number_text.h"
 #include "text/text_primitives.h"
 

@@ -50,7 +50,7 @@ for dir in "$cases"/*/; do
     done <"$dir/expected.log"
   fi
   if grep -q 'is not offered by minihost' "$out/log.txt"; then ok=0; why="$why; a host operation is not offered"; fi
-  if grep -q 'statement refers to the column .* does not bind' "$out/log.txt"; then ok=0; why="$why; a column reference is not resolved"; fi
+  if grep -q 'statement refers to the column ' "$out/log.txt"; then ok=0; why="$why; a column reference is not resolved"; fi
   if [ $ok = 1 ]; then
     pass=$((pass + 1)); echo "ok   $name"
   else

@@ -46,6 +46,7 @@ protected:
         settings.libraries = {{"WORK", dir_.string()}};
         settings.message_ids = true;
         start(settings);
+        host().service<mh::Options>().set("NAMEMODE", "ANY");   // the member has a column "my var"
     }
     void TearDown() override {
         host_.reset();

@@ -3,6 +3,7 @@
 // runs where memory runs out.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -260,6 +261,42 @@ TEST_F(HostileProgramTest, MinihostsOwnFailedAllocationsAreReportedAsOutOfMemory
     }
     runner_.after = {};
     EXPECT_GT(service_failures, 0);
+}
+
+// Every allocation of a run with titles, escapes and colors failed in turn:
+// the step either writes what the normal run writes, or it does not end
+// with 0 and an ERROR line says why.
+TEST_F(HostileProgramTest, AfterAFailedAllocationTheStepNeverEndsWithZeroOnAChangedResult) {
+    runner_.write("pop.csv", "ID,POP\nA,3\nB,40\n");
+    runner_.write("regions.csv", "ID,LONG,LAT\nA,0,0\nA,1,1\nB,2,2\nB,3,3\n");
+    const std::string program =
+        "title color=red 'Say \"hi\" & 50%';\nfootnote 'F';\n"
+        "proc tervo mapdata=regions mapresponsedata=pop noautolegend;\n"
+        "   styleattrs datacolors=(red blue) backcolor=green;\n"
+        "   choromap pop / mapid=id numlevels=2 colormodel=(red blue);\nrun;\n";
+    ProgramOutcome normal = runner_.run(program);
+    ASSERT_EQ(normal.codes, std::vector<int32_t>{0}) << normal.log;
+    const std::string want = normal.template_text();
+    int failures = 0;
+    for (long n = 1;; ++n) {
+        mh::HostSettings s;
+        s.fail_alloc = n;
+        long made = 0;
+        runner_.after = [&](mh::Host& host) { made = host.allocations(); };
+        std::filesystem::remove_all(runner_.dir() + "/out");
+        ProgramOutcome o = runner_.run(program, s);
+        if (made < n) break;
+        SCOPED_TRACE("allocation " + std::to_string(n));
+        ASSERT_EQ(o.codes.size(), 1u) << o.log;
+        if (o.codes[0] == 0) {
+            EXPECT_EQ(o.template_text(), want) << o.log;
+        } else {
+            ++failures;
+            EXPECT_NE(o.log.find("ERROR: "), std::string::npos) << o.log;
+        }
+    }
+    runner_.after = {};
+    EXPECT_GT(failures, 10);
 }
 
 }  // namespace

@@ -80,6 +80,7 @@ RunSummary run_program(Host& host, const Program& program, const LoadedModule& m
                         std::to_string(rc) + ".");
         if (rc != 0) ++summary.failed_steps;
     }
+    echo_lines(host, program, next_line, static_cast<int>(program.lines.size()));   // comments after the last statement
     return summary;
 }
 

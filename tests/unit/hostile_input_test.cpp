@@ -224,9 +224,9 @@ TEST_F(HostileProgramTest, EachProgramLineIsEchoedOnceAndTheLogStaysLinear) {
     EXPECT_EQ(o.log.rfind("1      symbol A"), 0u);   // echoed once
 
     // Lines are echoed in order, also the comment lines between statements.
-    o = runner_.run("symbol A = 'x'; symbol B = 'y';\n/* a comment */\nsymbol C = 'z';\n");
-    EXPECT_EQ(o.log,
-              "1      symbol A = 'x'; symbol B = 'y';\n2      /* a comment */\n3      symbol C = 'z';\n");
+    o = runner_.run("symbol A = 'x'; symbol B = 'y';\n/* a comment */\nsymbol C = 'z';\n/* the end */\n");
+    EXPECT_EQ(o.log, "1      symbol A = 'x'; symbol B = 'y';\n2      /* a comment */\n3      symbol C = 'z';\n"
+                     "4      /* the end */\n");
 }
 
 TEST_F(HostileProgramTest, AVeryLongTitleIsWrittenWhole) {

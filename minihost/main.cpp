@@ -126,15 +126,22 @@ int main(int argc, char** argv) {
     }
     mh::LoadedModule module;
     mh::RunSummary summary;
+    size_t error_lines = 0;
     {
         mh::Host host(settings);
+        host.log().keep = false;
         if (!mh::load_module(host, module_path, "kavtervo", module, error)) {
             std::cout << "ERROR: " << error << "\n";
             return 2;
         }
         summary = mh::run_program(host, program, module);
+        error_lines = host.log().error_lines();
+        // Tells a sweep over --fail-alloc where the run's allocations end.
+        if (settings.fail_alloc > host.allocations())
+            std::cerr << "minihost: --fail-alloc " << settings.fail_alloc << " was not reached; the run made "
+                      << host.allocations() << " host allocations.\n";
         // The host ends first: what it discards may call back into the module.
     }
     mh::unload_module(module);
-    return summary.failed_steps ? 1 : 0;
+    return summary.failed_steps || error_lines ? 1 : 0;
 }

@@ -10,13 +10,24 @@
 #   expected.ids       optional: message ids ([cat/num]) the log must show, one a line, in order
 #   expected.status    optional: the exit status (default 0)
 #   expected.log       optional: lines that must appear in the log, in order
+#
+# A case also fails when minihost reports blocks left unfreed, or when it
+# writes a template that the case has no expected file for.
+#
+# usage: run_cases.sh MINIHOST CASES_DIR [NAME...]   (no names: every case)
 set -u
 minihost=$(realpath "$1")
 cases=$2
+shift 2
 pass=0
 fail=0
-for dir in "$cases"/*/; do
-  [ -f "$dir/program.prog" ] || continue
+if [ $# -gt 0 ]; then
+  dirs=(); for n in "$@"; do dirs+=("$cases/$n/"); done
+else
+  dirs=("$cases"/*/)
+fi
+for dir in "${dirs[@]}"; do
+  [ -f "$dir/program.prog" ] || { [ $# -gt 0 ] && { echo "FAIL $(basename "$dir"): no program.prog"; fail=$((fail + 1)); }; continue; }
   name=$(basename "$dir")
   out=$(mktemp -d)
   args=""
@@ -49,8 +60,16 @@ for dir in "$cases"/*/; do
       grep -qF -- "$line" "$out/log.txt" || { ok=0; why="$why; log lacks: $line"; }
     done <"$dir/expected.log"
   fi
+  for got in "$out"/tervo-*.tmpl; do
+    [ -f "$got" ] || continue
+    k=$(basename "$got" .tmpl); k=${k#tervo-}
+    if [ ! -f "$dir/expected-$k.tmpl" ] && { [ "$k" != 1 ] || [ ! -f "$dir/expected.tmpl" ]; }; then
+      ok=0; why="$why; template $k was written, but the case expects none"
+    fi
+  done
+  if grep -q 'block(s) of the default allocator unfreed' "$out/log.txt"; then ok=0; why="$why; blocks were left unfreed"; fi
   if grep -q 'is not offered by minihost' "$out/log.txt"; then ok=0; why="$why; a host operation is not offered"; fi
-  if grep -q 'statement refers to the column .* does not bind' "$out/log.txt"; then ok=0; why="$why; a column reference is not resolved"; fi
+  if grep -q 'statement refers to the column ' "$out/log.txt"; then ok=0; why="$why; a column reference is not resolved"; fi
   if [ $ok = 1 ]; then
     pass=$((pass + 1)); echo "ok   $name"
   else

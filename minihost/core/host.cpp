@@ -67,8 +67,25 @@ uint64_t Pool::live_bytes() const {
 
 void Log::line(const std::string& text) { this->text(text + "\n"); }
 
+void Log::count_errors(const std::string& text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (at_line_start_) {
+            // "ERROR:" or, with message ids, "[854/212] ERROR:".
+            size_t at = i;
+            if (text[at] == '[') {
+                size_t close = text.find("] ", at);
+                size_t nl = text.find('\n', at);
+                if (close != std::string::npos && close < nl) at = close + 2;
+            }
+            if (text.compare(at, 6, "ERROR:") == 0) ++error_lines_;
+        }
+        at_line_start_ = text[i] == '\n';
+    }
+}
+
 void Log::text(const std::string& text) {
-    all_ += text;
+    count_errors(text);
+    if (keep) all_ += text;
     if (sink)
         sink(text);
     else
@@ -148,6 +165,7 @@ void Host::begin_step() {
     task_pool_->release_all();
     step_->step = StepRecord{};
     return_code_ = 0;
+    service_out_of_memory_ = false;
 }
 
 void Host::end_step() {
@@ -173,6 +191,11 @@ HostString Host::intern(const char* text, uint64_t length) {
     HostString result = rec.get();
     strings_.emplace(std::move(key), std::move(rec));
     return result;
+}
+
+void Host::report_service_out_of_memory(const std::string& service) {
+    service_out_of_memory_ = true;
+    log_.line("ERROR: minihost's " + service + " ran out of memory; the step cannot go on as asked.");
 }
 
 void Host::report_not_offered(const char* name, int table, int index) {

@@ -18,6 +18,9 @@ namespace mh {
 
 class Host;
 
+// The module's return code for a step that ran out of memory.
+constexpr int32_t kOutOfMemoryReturnCode = 1016;
+
 // A counting allocator: every block is tracked until it is freed, so a run
 // can report what the module left behind.
 class Pool {
@@ -59,16 +62,24 @@ struct Task {
     static constexpr size_t PAGE_SLOTS = 16;
 };
 
-// Log lines collected during a run, and echoed to an output stream.
+// The log: written to its sink as it goes, and kept for in-process readers
+// unless `keep` is off (the command keeps nothing, so a long program costs
+// no memory for its log).
 class Log {
 public:
     void line(const std::string& text);     // one complete line
     void text(const std::string& text);     // raw text, may hold several lines
     const std::string& contents() const { return all_; }
     void clear() { all_.clear(); }
+    // ERROR lines written so far; any of them makes the exit status at least 1.
+    size_t error_lines() const { return error_lines_; }
     std::function<void(const std::string&)> sink;  // defaults to standard output
+    bool keep = true;
 private:
+    void count_errors(const std::string& text);
     std::string all_;
+    size_t error_lines_ = 0;
+    bool at_line_start_ = true;
 };
 
 struct HostSettings {
@@ -122,6 +133,13 @@ public:
     int32_t return_code() const { return return_code_; }
     void set_return_code(int32_t rc) { return_code_ = rc; }
 
+    // A service of minihost could not get memory for what the module asked:
+    // one ERROR line naming the service, and the step ends with the
+    // module's out-of-memory return code.
+    void report_service_out_of_memory(const std::string& service);
+    bool service_out_of_memory() const { return service_out_of_memory_; }
+    long allocations() const { return allocation_count_; }
+
     // Logs that the module called an operation minihost does not offer.
     void report_not_offered(const char* name, int table, int index);
 
@@ -156,6 +174,7 @@ private:
     std::vector<std::unique_ptr<std::string>> string_texts_;
     uint32_t next_identity_ = 1;
     int32_t return_code_ = 0;
+    bool service_out_of_memory_ = false;
     std::vector<std::function<void()>> step_end_hooks_;
     std::vector<std::function<void()>> end_hooks_;
     std::map<std::type_index, std::shared_ptr<void>> services_;  // last: dropped first

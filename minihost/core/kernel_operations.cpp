@@ -188,7 +188,10 @@ extern "C" int32_t mh_get_symbol_value(void* table, const char* name, int64_t na
     const std::string* v = symbols->get(std::string(name, static_cast<size_t>(name_length)));
     if (!v) return 0;
     auto* copy = static_cast<char*>(Host::current().default_pool().allocate(v->size() + 1, ALLOC_BASE));
-    if (!copy) return 0;
+    if (!copy) {
+        Host::current().report_service_out_of_memory("symbol lookup (the value of " + std::string(name, static_cast<size_t>(name_length)) + ")");
+        return 0;
+    }
     std::memcpy(copy, v->c_str(), v->size() + 1);
     *value = copy;
     *value_length = static_cast<int64_t>(v->size());

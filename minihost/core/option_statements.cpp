@@ -1,4 +1,8 @@
 // The host statements OPTIONS and SYMBOL.
+#include <cctype>
+#include <utility>
+#include <vector>
+
 #include "core/host.h"
 #include "core/options.h"
 #include "program/program.h"
@@ -7,27 +11,56 @@ namespace mh {
 
 namespace {
 
+bool is_option_name(const std::string& w) {
+    if (w.empty() || !(std::isalpha(static_cast<unsigned char>(w[0])) || w[0] == '_')) return false;
+    for (char c : w)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+    return true;
+}
+
 bool options_statement(StatementContext& ctx, const Statement& s, std::string& error) {
     auto tokens = host_tokens(s.text);
     auto& options = ctx.host.service<Options>();
+    const std::string line = " (line " + std::to_string(s.first_line) + ").";
+    // Checked whole first, so that a bad statement sets nothing.
+    std::vector<std::pair<std::string, std::string>> settings;
     for (size_t i = 1; i < tokens.size(); ++i) {
         const HostToken& t = tokens[i];
-        if (t.kind != HostToken::Word) {
-            error = "ERROR: OPTIONS expects option names, not \"" + t.text + "\" (line " +
-                    std::to_string(s.first_line) + ").";
+        if (t.kind != HostToken::Word || !is_option_name(t.text)) {
+            error = "ERROR: OPTIONS expects option names, not \"" + t.text + "\"" + line;
             return false;
         }
-        if (i + 2 < tokens.size() && tokens[i + 1].kind == HostToken::Punct && tokens[i + 1].text == "=") {
-            options.set(t.text, tokens[i + 2].text);
+        std::string u = upper(t.text);
+        if (i + 1 < tokens.size() && tokens[i + 1].kind == HostToken::Punct && tokens[i + 1].text == "=") {
+            if (i + 2 >= tokens.size() || tokens[i + 2].kind == HostToken::Punct) {
+                error = "ERROR: The option " + u + "= has no value. Give a value after the \"=\"" + line;
+                return false;
+            }
+            const HostToken& v = tokens[i + 2];
+            // A keyword is stored upper-cased, as the host stores it; a quoted value as written.
+            std::string value = v.kind == HostToken::String ? v.text : upper(v.text);
+            std::string why;
+            if (!Options::check_value(u, value, why)) {
+                error = "ERROR: " + why + line;
+                return false;
+            }
+            settings.emplace_back(u, value);
             i += 2;
             continue;
         }
-        std::string u = upper(t.text);
-        if (u.size() > 2 && u.compare(0, 2, "NO") == 0 && Options::is_known(u.substr(2)) && !Options::is_known(u))
-            options.set(u.substr(2), "0");
-        else
-            options.set(u, "1");
+        if (u.size() > 2 && u.compare(0, 2, "NO") == 0 && Options::is_flag(u.substr(2)))
+            settings.emplace_back(u.substr(2), "0");
+        else if (Options::is_flag(u))
+            settings.emplace_back(u, "1");
+        else if (Options::is_known(u)) {
+            error = "ERROR: The option " + u + " takes a value; write " + u + "=value" + line;
+            return false;
+        } else {
+            error = "ERROR: The option " + u + " is not known. " + Options::known_list() + line;
+            return false;
+        }
     }
+    for (auto& [name, value] : settings) options.set(name, value);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <sstream>
 
 namespace mh {
 
@@ -12,23 +13,55 @@ std::string upper(std::string s) {
 
 namespace {
 
+enum class Kind { Flag, Text, NameMode, Name, OneChar, Sizes };
+
 struct KnownOption {
     const char* name;
     const char* default_value;   // null: not set by default
     int number;                  // 0: read by name only
+    Kind kind;
 };
 
-// The options minihost knows; others may still be set by a program.
+// The options minihost knows.
 const KnownOption kKnown[] = {
-    {"NAMEMODE", "V7", 4429},
-    {"TRACEMODULES", nullptr, 4163},
-    {"DEBUG", nullptr, 0},
-    {"NLDECSEPARATOR", "0", 0},
-    {"MISSING", ".", 0},
-    {"RUVLANGCHG", "0", 0},
-    {"IMAGEFMT", "PNG", 0},
-    {"GRAPHSIZE", "640x480", 0},
+    {"NAMEMODE", "STANDARD", 4429, Kind::NameMode},
+    {"TRACEMODULES", nullptr, 4163, Kind::Text},
+    {"DEBUG", nullptr, 0, Kind::Text},
+    {"NLDECSEPARATOR", "0", 0, Kind::Flag},
+    {"MISSING", ".", 0, Kind::OneChar},
+    {"RUVLANGCHG", "0", 0, Kind::Flag},
+    {"IMAGEFMT", "PNG", 0, Kind::Name},
+    {"GRAPHSIZE", "640x480", 0, Kind::Sizes},
 };
+
+const KnownOption* find_known(const std::string& name) {
+    std::string u = upper(name);
+    for (const KnownOption& k : kKnown)
+        if (u == k.name) return &k;
+    return nullptr;
+}
+
+// One or more WIDTHxHEIGHT, separated by blanks.
+bool sizes_text(const std::string& v) {
+    std::istringstream in(v);
+    std::string word;
+    int n = 0;
+    while (in >> word) {
+        size_t x = word.find_first_of("xX");
+        if (x == 0 || x == std::string::npos || x + 1 == word.size() ||
+            word.find_first_not_of("0123456789", 0) != x ||
+            word.find_first_not_of("0123456789", x + 1) != std::string::npos || x > 6 || word.size() - x > 7)
+            return false;
+        ++n;
+    }
+    return n > 0;
+}
+
+bool name_text(const std::string& v) {
+    if (v.empty() || !(std::isalpha(static_cast<unsigned char>(v[0])) || v[0] == '_')) return false;
+    return std::all_of(v.begin(), v.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+}
 
 }  // namespace
 
@@ -46,9 +79,47 @@ void Options::set(const std::string& name, const std::string& value) { values_[u
 
 void Options::unset(const std::string& name) { values_.erase(upper(name)); }
 
-bool Options::is_known(const std::string& name) {
-    std::string u = upper(name);
-    return std::any_of(std::begin(kKnown), std::end(kKnown), [&](const KnownOption& k) { return u == k.name; });
+bool Options::is_known(const std::string& name) { return find_known(name) != nullptr; }
+
+bool Options::is_flag(const std::string& name) {
+    const KnownOption* k = find_known(name);
+    return k && k->kind == Kind::Flag;
+}
+
+bool Options::check_value(const std::string& name, const std::string& value, std::string& why) {
+    const KnownOption* k = find_known(name);
+    if (!k) {
+        why = "The option " + upper(name) + " is not known. " + known_list();
+        return false;
+    }
+    std::string n = k->name;
+    switch (k->kind) {
+    case Kind::Flag:
+        why = "The option " + n + "= takes 1 or 0 (or write " + n + " or NO" + n + "), not \"" + value + "\"";
+        return value == "0" || value == "1";
+    case Kind::Text:
+        return true;
+    case Kind::NameMode:
+        why = "The option NAMEMODE= takes STANDARD or ANY, not \"" + value + "\"";
+        return value == "STANDARD" || value == "ANY";
+    case Kind::Name:
+        why = "The option " + n + "= takes a name such as PNG or SVG, not \"" + value + "\"";
+        return name_text(value);
+    case Kind::OneChar:
+        why = "The option " + n + "= takes one character, not \"" + value + "\"";
+        return value.size() == 1;
+    case Kind::Sizes:
+        why = "The option " + n + "= takes one or more sizes WIDTHxHEIGHT in pixels, such as 800x600, not \"" +
+              value + "\"";
+        return sizes_text(value);
+    }
+    return false;
+}
+
+std::string Options::known_list() {
+    std::string s = "Known options:";
+    for (const KnownOption& k : kKnown) s += std::string(" ") + k.name;
+    return s;
 }
 
 bool Options::truthy(const std::string& value) {

@@ -17,6 +17,12 @@ public:
     void set(const std::string& name, const std::string& value);
     void unset(const std::string& name);
     static bool is_known(const std::string& name);
+    // An option that may stand alone (NAME, NONAME) as well as take a value.
+    static bool is_flag(const std::string& name);
+    // Whether `value` suits the option; `why` names the option and the
+    // values it takes (no final period).
+    static bool check_value(const std::string& name, const std::string& value, std::string& why);
+    static std::string known_list();   // "Known options: ...."
     static bool truthy(const std::string& value);
     // The options the host also reads by number.
     static const char* name_of_number(int number);

@@ -9,12 +9,12 @@
 
 #include "data/csv_reader.h"
 #include "data/data_set.h"
+#include "data/variable_names.h"
 
 namespace mh {
 
 namespace {
 
-constexpr int kMaxNameLength = 32;
 constexpr int kMaxCharLength = 32767;
 
 std::string upper_text(std::string s) {
@@ -150,6 +150,10 @@ bool load_sidecar(const std::string& path, const Table& table, std::vector<Sidec
                     error = r.error_at(c.line, c.column, "the name is empty. Name a variable of the member.");
                     return false;
                 }
+                if (std::string why; !check_variable_name(v, why)) {
+                    error = r.error_at(c.line, c.column, why);
+                    return false;
+                }
                 if (e.column < 0) {
                     error = r.error_at(c.line, c.column,
                                        "the member has no variable \"" + v +
@@ -263,9 +267,8 @@ std::shared_ptr<Table> load_csv_member(const std::string& csv_path, const std::s
                               "every column.");
                 return nullptr;
             }
-            if (name.size() > kMaxNameLength) {
-                error = fault(csv_path, c.line, c.column,
-                              "the variable name \"" + name + "\" is longer than 32 characters. Shorten it.");
+            if (std::string why; !check_variable_name(name, why)) {
+                error = fault(csv_path, c.line, c.column, why);
                 return nullptr;
             }
             if (!names.insert(upper_text(name)).second) {

@@ -73,6 +73,9 @@ struct WhereFilter {
     bool matches(const unsigned char* row) const;
 };
 
+// How deeply parentheses and NOT may nest in a WHERE text.
+constexpr int kMaxWhereDepth = 200;
+
 // Compiles `text` against `table`. On failure returns null and sets the
 // 1-based byte column of the fault and what is wrong.
 std::unique_ptr<WhereFilter> compile_where_text(const std::string& text, std::shared_ptr<const Table> table,

@@ -10,9 +10,12 @@ namespace mh {
 
 enum class WhereOp { Eq, Ne, Lt, Le, Gt, Ge };
 
+// AND and OR hold all the terms of a chain, so a long chain stays one
+// level deep; only parentheses and NOT nest.
 struct WhereNode {
     enum Kind { And, Or, Not, Compare } kind = Compare;
-    std::unique_ptr<WhereNode> left, right;
+    std::vector<std::unique_ptr<WhereNode>> parts;
+    ~WhereNode();
     // Compare
     int offset = 0;
     int length = 0;
@@ -21,6 +24,18 @@ struct WhereNode {
     double number = 0;
     std::string text;
 };
+
+// Frees the subtree without recursion, so that no text can exhaust the
+// stack on the way out.
+WhereNode::~WhereNode() {
+    std::vector<std::unique_ptr<WhereNode>> pending = std::move(parts);
+    while (!pending.empty()) {
+        std::unique_ptr<WhereNode> n = std::move(pending.back());
+        pending.pop_back();
+        for (auto& p : n->parts) pending.push_back(std::move(p));
+        n->parts.clear();
+    }
+}
 
 WhereFilter::~WhereFilter() = default;
 
@@ -58,9 +73,15 @@ bool holds(WhereOp op, int c) {
 
 bool eval(const WhereNode& n, const unsigned char* row) {
     switch (n.kind) {
-    case WhereNode::And: return eval(*n.left, row) && eval(*n.right, row);
-    case WhereNode::Or: return eval(*n.left, row) || eval(*n.right, row);
-    case WhereNode::Not: return !eval(*n.left, row);
+    case WhereNode::And:
+        for (auto& p : n.parts)
+            if (!eval(*p, row)) return false;
+        return true;
+    case WhereNode::Or:
+        for (auto& p : n.parts)
+            if (eval(*p, row)) return true;
+        return false;
+    case WhereNode::Not: return !eval(*n.parts[0], row);
     case WhereNode::Compare:
         if (n.numeric) return holds(n.op, compare_numbers(widen_value(row + n.offset, n.length), n.number));
         return holds(n.op, compare_padded_text(row + n.offset, static_cast<size_t>(n.length), n.text));
@@ -212,50 +233,61 @@ private:
     const Token& take() { return tokens_[pos_ < tokens_.size() - 1 ? pos_++ : pos_]; }
     bool peek_word(const char* w) const { return peek().kind == Token::Name && word_is(peek().text, w); }
 
-    std::unique_ptr<WhereNode> join(WhereNode::Kind kind, std::unique_ptr<WhereNode> l, std::unique_ptr<WhereNode> r) {
+    // A chain of terms joined with one word; a single term stands alone.
+    template <class Term>
+    std::unique_ptr<WhereNode> chain(WhereNode::Kind kind, const char* word, Term term) {
+        auto first = term();
+        if (!first || !peek_word(word)) return first;
         auto n = std::make_unique<WhereNode>();
         n->kind = kind;
-        n->left = std::move(l);
-        n->right = std::move(r);
+        n->parts.push_back(std::move(first));
+        while (peek_word(word)) {
+            take();
+            auto next = term();
+            if (!next) return nullptr;
+            n->parts.push_back(std::move(next));
+        }
         return n;
     }
 
     std::unique_ptr<WhereNode> parse_or() {
-        auto left = parse_and();
-        while (left && peek_word("OR")) {
-            take();
-            auto right = parse_and();
-            if (!right) return nullptr;
-            left = join(WhereNode::Or, std::move(left), std::move(right));
-        }
-        return left;
+        return chain(WhereNode::Or, "OR", [this] { return parse_and(); });
     }
 
     std::unique_ptr<WhereNode> parse_and() {
-        auto left = parse_not();
-        while (left && peek_word("AND")) {
-            take();
-            auto right = parse_not();
-            if (!right) return nullptr;
-            left = join(WhereNode::And, std::move(left), std::move(right));
-        }
-        return left;
+        return chain(WhereNode::And, "AND", [this] { return parse_not(); });
+    }
+
+    // Parentheses and NOT nest; past kMaxWhereDepth levels the text is
+    // refused rather than risking the stack.
+    bool enter(const Token& at) {
+        if (++depth_ <= kMaxWhereDepth) return true;
+        fail(at.column, "the condition nests parentheses and NOT more than " + std::to_string(kMaxWhereDepth) +
+                            " levels deep. Simplify it.");
+        return false;
     }
 
     std::unique_ptr<WhereNode> parse_not() {
         if (peek_word("NOT")) {
+            if (!enter(peek())) return nullptr;
             take();
             auto inner = parse_not();
+            --depth_;
             if (!inner) return nullptr;
-            return join(WhereNode::Not, std::move(inner), nullptr);
+            auto n = std::make_unique<WhereNode>();
+            n->kind = WhereNode::Not;
+            n->parts.push_back(std::move(inner));
+            return n;
         }
         return parse_primary();
     }
 
     std::unique_ptr<WhereNode> parse_primary() {
         if (peek().kind == Token::LParen) {
+            if (!enter(peek())) return nullptr;
             take();
             auto inner = parse_or();
+            --depth_;
             if (!inner) return nullptr;
             if (peek().kind != Token::RParen) {
                 fail(peek().column, "a \")\" is missing here.");
@@ -310,6 +342,7 @@ private:
     const Table& table_;
     std::vector<Token> tokens_;
     size_t pos_ = 0;
+    int depth_ = 0;
     size_t fault_column_ = 0;
     std::string fault_;
 };

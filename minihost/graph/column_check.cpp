@@ -141,7 +141,7 @@ std::vector<UnresolvedColumn> find_unresolved_columns(const std::string& templat
             for (const GraphSource& s : sources)
                 if (upper_text(s.name) == data_id) bound = upper_set(s.columns);
         }
-        std::string data_label = data_id.empty() ? "no data" : data_id;
+        std::string data_label = data_id.empty() ? "" : "the data " + data_id;
 
         std::set<std::string> tip_roles;
         std::vector<std::pair<std::string, std::string>> tips;   // (option, name) for tip=( )
@@ -203,7 +203,9 @@ void check_template_columns(Host& host, const GraphRequest& request) {
     }
     for (const UnresolvedColumn& u : find_unresolved_columns(request.template_text, request.sources, map_columns))
         host.log().line("WARNING: The " + u.statement + " statement refers to the column " + u.column + " (" +
-                        u.option + "=), which " + u.data + " does not bind.");
+                        u.option + "=), " +
+                        (u.data.empty() ? "but it is bound to no data. Give it a dataID= whose data holds the column."
+                                        : "but " + u.data + " has no column of that name. Name one of its columns."));
 }
 
 }  // namespace mh

@@ -30,6 +30,7 @@ int32_t guarded(const std::string& where, F&& f) {
     try {
         return f();
     } catch (const std::bad_alloc&) {
+        Host::current().report_service_out_of_memory("object model (" + where + ")");
         return OBJ_NO_MEMORY;
     } catch (const std::exception& e) {
         object_error(where + ": " + e.what());
@@ -132,6 +133,7 @@ int32_t ObjectClass::call_method(HostObject* object, void* context, uint32_t cod
     try {
         return m->fn(object, ArgList(args, static_cast<size_t>(count)));
     } catch (const std::bad_alloc&) {
+        Host::current().report_service_out_of_memory("object model (" + where() + ")");
         return OBJ_NO_MEMORY;
     } catch (const std::exception& e) {
         object_error(where() + ": " + e.what());
@@ -316,7 +318,10 @@ int32_t ObjectModel::create(std::string_view component, std::string_view name, A
 HostObject* ObjectModel::new_object(ObjectClass& cls, std::unique_ptr<ObjectState> state) {
     Pool& pool = host_.task_pool();
     void* block = pool.allocate(sizeof(Record), ALLOC_BASE | ALLOC_ZERO);
-    if (!block) return nullptr;
+    if (!block) {
+        host_.report_service_out_of_memory("object model (making a " + cls.label() + " object)");
+        return nullptr;
+    }
     Record* r = new (block) Record{};
     r->base.cls = cls.host_class();
     r->base.allocator = host_.context()->task_pool;

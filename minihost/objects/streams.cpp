@@ -227,8 +227,13 @@ void install_streams(ObjectModel& model) {
         if (int32_t t = check_tags(extras, {TAG_NAME}, where); t < 0) return t;
         MsgArg* name = find_arg(extras, TAG_NAME);
         std::string_view path;
-        if (!name || !text_of(*name, path) || path.empty())
+        if (!name || !text_of(*name, path))
             return fail(where, "give the file's path as argument 138 (ARG_TEXT, ARG_STRING or ARG_CHARPTR).");
+        if (path.empty()) {
+            object_error("The file name is empty, so no file can be written. Give the file a name, such as "
+                         "TMPLOUT=\"tervo.tmpl\".");
+            return OBJ_BAD_ARGUMENT;
+        }
         if (path.find('\0') != std::string_view::npos)
             return fail(where, "the file's path must not hold a NUL character.");
         *out = model.new_object(file, std::make_unique<FileStream>(std::string(path)));

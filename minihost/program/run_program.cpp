@@ -10,11 +10,14 @@ namespace mh {
 
 namespace {
 
-void echo_lines(Host& host, const Program& program, int first, int last) {
-    for (int n = first; n <= last && n >= 1 && n <= static_cast<int>(program.lines.size()); ++n) {
+// Echoes the program lines up to `last` that are not echoed yet: each line
+// once, in order, also when several statements share it.
+void echo_lines(Host& host, const Program& program, int& next, int last) {
+    if (next < 1) next = 1;
+    for (; next <= last && next <= static_cast<int>(program.lines.size()); ++next) {
         char num[16];
-        std::snprintf(num, sizeof num, "%-6d ", n);
-        host.log().line(std::string(num) + program.lines[static_cast<size_t>(n - 1)]);
+        std::snprintf(num, sizeof num, "%-6d ", next);
+        host.log().line(std::string(num) + program.lines[static_cast<size_t>(next - 1)]);
     }
 }
 
@@ -43,6 +46,7 @@ int32_t run_step(Host& host, const Step& step, int number, const LoadedModule& m
     size_t live_before = host.default_pool().live_blocks();
     module.procedure_main();
     int32_t rc = host.return_code();
+    if (host.service_out_of_memory()) rc = kOutOfMemoryReturnCode;
     size_t live_after = host.default_pool().live_blocks();
     if (live_after > live_before)
         host.log().line("WARNING: The step left " + std::to_string(live_after - live_before) +
@@ -55,14 +59,15 @@ int32_t run_step(Host& host, const Step& step, int number, const LoadedModule& m
 RunSummary run_program(Host& host, const Program& program, const LoadedModule& module) {
     RunSummary summary;
     set_program_folder(host, program.folder);   // the WORK library and the base of relative paths
+    int next_line = 1;
     for (const ProgramItem& item : program.items) {
         if (!item.is_step) {
-            echo_lines(host, program, item.global.first_line, item.global.last_line);
+            echo_lines(host, program, next_line, item.global.last_line);
             run_host_statement(host, program, nullptr, item.global);
             continue;
         }
         Step step = item.step;
-        echo_lines(host, program, step.first_line, step.last_line);
+        echo_lines(host, program, next_line, step.last_line);
         ++summary.steps;
         if (step.procedure != "TERVO") {
             host.log().line("ERROR: Procedure " + step.procedure + " is not known; only TERVO runs here.");
@@ -75,6 +80,7 @@ RunSummary run_program(Host& host, const Program& program, const LoadedModule& m
                         std::to_string(rc) + ".");
         if (rc != 0) ++summary.failed_steps;
     }
+    echo_lines(host, program, next_line, static_cast<int>(program.lines.size()));   // comments after the last statement
     return summary;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "color/color_parser.h"
+#include "host/allocation.h"
 #include "host/host_calls.h"
 #include "text/text_primitives.h"
 
@@ -23,7 +24,7 @@ constexpr int64_t SHORT_USER_NAME = 8;
 
 void* cache_allocate(KernelObject* owner, uint64_t size) {
     HostAllocator* a = owner->allocator;
-    return a->allocate(a, size, CACHE_ALLOC_FLAGS);
+    return allocate_block(a, size, CACHE_ALLOC_FLAGS);
 }
 
 void** item_slot(KernelObject* owner, int32_t index) {

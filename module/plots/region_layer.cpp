@@ -242,6 +242,13 @@ int32_t write_response(HostObject* stream, const ParsedStatement* statement, Pro
     return write_discrete_response(stream, statement, state, plot, number, info);
 }
 
+void release_color_list(ProcState* state) {
+    if (!state->color_model_colors) return;
+    clear_items(state->color_model_colors);
+    release_object(state->color_model_colors);
+    state->color_model_colors = nullptr;
+}
+
 }  // namespace
 
 int32_t write_color_model(ParsedStatement* statement, ProcState* state, PlotStatementState* plot, HostObject* stream) {
@@ -254,6 +261,9 @@ int32_t write_color_model(ParsedStatement* statement, ProcState* state, PlotStat
         write_text(stream, " ColorModel=");
         write_text(stream, text, style->value.length);
         state->color_model_name = make_string(text, style->value.length);
+        // The named ramp replaces a list of an earlier statement, so that
+        // this statement's ranges are colored from the ramp it names.
+        if (plot->kind == PLOT_REGION && state->response_data) release_color_list(state);
         return 0;
     }
     int32_t count = count_list_items(colors);
@@ -261,10 +271,7 @@ int32_t write_color_model(ParsedStatement* statement, ProcState* state, PlotStat
         HostObject* list = create_object(list_factory_of(state->data_manager), "collection", "list");
         if (list) {
             // An earlier statement's list gives way to this one.
-            if (state->color_model_colors) {
-                clear_items(state->color_model_colors);
-                release_object(state->color_model_colors);
-            }
+            release_color_list(state);
             state->color_model_colors = list;
         }
     }

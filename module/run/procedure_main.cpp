@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "color/color_value.h"
+#include "host/allocation.h"
 #include "host/host_objects.h"
 #include "host/message_ids.h"
 #include "legends/legend_writers.h"
@@ -36,7 +37,7 @@ bool end_run(Run& r, int32_t code) {
 
 HostAllocator* factory_allocator(Run& r) { return r.locals.root_factory->allocator; }
 
-// ------------------------------------------------------------------ step A
+// ------------------------------------------------------------------ set-up and parse
 
 bool set_up_and_parse(Run& r) {
     RunLocals& l = r.locals;
@@ -68,7 +69,7 @@ bool set_up_and_parse(Run& r) {
     return true;
 }
 
-// ------------------------------------------------------------------ step B
+// ------------------------------------------------------------------ the data manager
 
 bool create_manager(Run& r) {
     RunLocals& l = r.locals;
@@ -149,7 +150,7 @@ bool first_pass(Run& r) {
     return true;
 }
 
-// ------------------------------------------------------------------ steps D to F
+// ------------------------------------------------------------------ data sets and their checks
 
 HostObject* create_data_object(Run& r, HostString name) {
     MsgArg extras[] = {arg_int(TAG_DATA_OPTION_148, -1), arg_string(TAG_NAME, name), arg_string(TAG_LABEL, name)};
@@ -383,7 +384,7 @@ bool check_map_data(Run& r) {
     return true;
 }
 
-// ------------------------------------------------------------------ step G
+// ------------------------------------------------------------------ streams and collections
 
 HostObject* new_collection(Run& r, const char* kind) { return create_object(r.locals.root_factory, "collection", kind); }
 
@@ -504,7 +505,7 @@ bool prepare_output(Run& r) {
     return true;
 }
 
-// ------------------------------------------------------------------ step H
+// ------------------------------------------------------------------ second pass: the writers
 
 bool second_pass(Run& r) {
     ProcState& ps = r.state;
@@ -588,7 +589,7 @@ void legends_titles_and_maps(Run& r) {
                               statement_flag(l.proc_statement->flags, FLAG_PROC_CYCLEATTRS) ? 0x80 : 0);
 }
 
-// ------------------------------------------------------------------ step K
+// ------------------------------------------------------------------ template composition
 
 void write_colors(HostObject* main, const OptionSlot* slot) {
     int32_t n = count_list_items(slot);
@@ -739,7 +740,7 @@ bool compose_template(Run& r) {
     return true;
 }
 
-// ------------------------------------------------------------------ step L
+// ------------------------------------------------------------------ submission: compile, graph request and render
 
 void add_pair(MsgArg* items, int32_t& n, const char* name, HostString value) {
     items[n++] = arg_string(TAG_DYNAMIC_NAME, make_string(name, -1));
@@ -858,7 +859,7 @@ bool submit(Run& r) {
     return true;
 }
 
-// ------------------------------------------------------------------ step M
+// ------------------------------------------------------------------ clean-up and return code
 
 void release_if(HostObject*& object) {
     if (object) release_object(object);
@@ -906,6 +907,9 @@ void clean_up(Run& r) {
         l.template_buffer = nullptr;
         l.dynamic_items = nullptr;
     }
+    // Whatever fallback a writer took, a run in which memory ran out does
+    // not end as a success.
+    if (failed_allocations() > 0) l.return_code = RC_NO_MEMORY;
     if (l.return_code == RC_NO_MEMORY) report_out_of_memory(0);
     set_return_code(l.return_code, 0);
 }
@@ -915,6 +919,7 @@ void clean_up(Run& r) {
 void procedure_main() {
     Run r;
     std::memset(&r, 0, sizeof r);
+    reset_failed_allocations();
     if (set_up_and_parse(r) && create_manager(r) && first_pass(r) && check_response_data(r) &&
         check_plot_data(r) && check_map_data(r) && create_streams_and_collections(r) && prepare_output(r) &&
         second_pass(r)) {

@@ -119,7 +119,7 @@ struct RunLocals {
     HostObject* footnote_stream;
     GraphicsSettings* graphics_settings;
     int32_t saved_render_check;
-    int32_t render_check_saved;        // step G4 has run
+    int32_t render_check_saved;        // saved_render_check holds the word to put back
     int32_t format_saved;              // the image format was replaced
     int32_t saved_format_length;
     char saved_format[32];

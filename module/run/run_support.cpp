@@ -1,5 +1,7 @@
 #include "run/run_support.h"
 
+
+#include "host/allocation.h"
 #include <cstring>
 
 #include "text/text_primitives.h"
@@ -7,7 +9,7 @@
 void* host_alloc(HostAllocator* allocator, uint64_t size) { return host_alloc_flags(allocator, size, ALLOC_BASE); }
 
 void* host_alloc_flags(HostAllocator* allocator, uint64_t size, uint32_t flags) {
-    return allocator->allocate(allocator, size, flags);
+    return allocate_block(allocator, size, flags);
 }
 
 namespace {

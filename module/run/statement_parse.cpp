@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/host_calls.h"
+#include "host/allocation.h"
 #include "run/statement_tables.h"
 
 namespace {
@@ -42,7 +43,7 @@ ParseResult* step_parse_result() {
 void init_parse_result() {
     HostAllocator* pool = g_host_context->task_pool;
     StepRecord* step = current_step_record();
-    auto* result = static_cast<ParseResult*>(pool->allocate(pool, sizeof(ParseResult), PARSE_RESULT_ALLOC_FLAGS));
+    auto* result = static_cast<ParseResult*>(allocate_block(pool, sizeof(ParseResult), PARSE_RESULT_ALLOC_FLAGS));
     if (step) step->parse_result = result;
     if (!result) return;
 
@@ -66,7 +67,7 @@ void init_parse_result() {
     char buffer[DEBUG_BUFFER_SIZE];
     char* copy = buffer;
     if (length > DEBUG_BUFFER_SIZE) {
-        copy = static_cast<char*>(pool->allocate(pool, static_cast<uint64_t>(length), PARSE_RESULT_ALLOC_FLAGS));
+        copy = static_cast<char*>(allocate_block(pool, static_cast<uint64_t>(length), PARSE_RESULT_ALLOC_FLAGS));
         if (!copy) return;
     }
     std::memcpy(copy, value, static_cast<size_t>(length));
@@ -83,7 +84,7 @@ void init_parse_result() {
 
 GrammarDescriptor* build_statement_grammar() {
     HostAllocator* pool = g_host_context->task_pool;
-    auto* grammar = static_cast<GrammarDescriptor*>(pool->allocate(pool, sizeof(GrammarDescriptor), GRAMMAR_ALLOC_FLAGS));
+    auto* grammar = static_cast<GrammarDescriptor*>(allocate_block(pool, sizeof(GrammarDescriptor), GRAMMAR_ALLOC_FLAGS));
     if (!grammar) {
         set_return_code(END_GRAMMAR_NO_MEMORY, 0);
         return nullptr;

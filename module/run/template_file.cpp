@@ -27,6 +27,20 @@ bool is_end_statement(const char* template_start, const char* s, int32_t length)
     return false;
 }
 
+// Offset of the ";" that ends the statement at `s`: the first one outside
+// a quoted text ("..." or a name literal '...'n), so that a title holding
+// ";" stays on its line. A quote that never closes counts as a character.
+int32_t statement_end(const char* s, int32_t length) {
+    for (int32_t i = 0; i < length; ++i) {
+        char c = s[i];
+        if (c == ';') return i;
+        if (c != '"' && c != '\'') continue;
+        int32_t close = find_char(s + i + 1, length - i - 1, c);
+        if (close >= 0) i += close + 1;
+    }
+    return -1;
+}
+
 }  // namespace
 
 void write_template_file(HostObject* factory, int32_t name_length, const char* name, const char* text,
@@ -48,7 +62,7 @@ void write_template_file(HostObject* factory, int32_t name_length, const char* n
     bool end_seen = false;
     int32_t pos = 0;
     while (!failed && pos < length) {
-        int32_t semicolon = find_char(text + pos, length - pos, ';');
+        int32_t semicolon = statement_end(text + pos, length - pos);
         if (semicolon < 0) break;
         const char* s = text + pos;
         int32_t n = semicolon + 1;

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "host/host_calls.h"
+#include "host/allocation.h"
 #include "text/word_scan.h"
 
 namespace {
@@ -65,7 +66,7 @@ HostString escape_template_text(const char* text, int64_t length) {
     // text written is `count` bytes shorter than the block.
     const uint64_t size = static_cast<uint64_t>(length + ESCAPE_LENGTH * count);
     HostAllocator* allocator = g_host_context->default_allocator;
-    char* buffer = static_cast<char*>(allocator->allocate(allocator, size, ALLOC_BASE | ALLOC_ZERO));
+    char* buffer = static_cast<char*>(allocate_block(allocator, size, ALLOC_BASE | ALLOC_ZERO));
     if (!buffer) {
         report_out_of_memory(size);
         return nullptr;

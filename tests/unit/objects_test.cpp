@@ -611,7 +611,7 @@ protected:
 };
 
 TEST_F(FlatFileTest, WritesARealFileThatOAgainContinues) {
-    const std::string path = (dir_ / "tervo.tpl").string();
+    const std::string path = (dir_ / "tervo.tmpl").string();
     std::ofstream(path) << "old contents";
     HostObject* f = create("ruv", "stream_flatfile", {text_arg(TAG_NAME, path)});
     ASSERT_NE(f, nullptr);
@@ -633,7 +633,7 @@ TEST_F(FlatFileTest, WritesARealFileThatOAgainContinues) {
 }
 
 TEST_F(FlatFileTest, AFileThatCannotBeOpenedFailsAndNoFolderIsMade) {
-    const std::filesystem::path missing = dir_ / "no-such-folder" / "out.tpl";
+    const std::filesystem::path missing = dir_ / "no-such-folder" / "out.tmpl";
     HostObject* f = create("ruv", "stream_flatfile", {arg_string(TAG_NAME, make_string(missing.string().c_str(), -1))});
     ASSERT_NE(f, nullptr);
     StreamOps ops(f);

@@ -46,6 +46,7 @@ protected:
         settings.libraries = {{"WORK", dir_.string()}};
         settings.message_ids = true;
         start(settings);
+        host().service<mh::Options>().set("NAMEMODE", "ANY");   // the member has a column "my var"
     }
     void TearDown() override {
         host_.reset();
@@ -188,7 +189,7 @@ std::vector<OptionCase> option_cases() {
         {"proc tervo plotcs='+proj=longlat'", "proc tervo", {T(424, 3, "+proj=longlat")}},
         {"proc tervo mapcs=\"EPSG:4326\"", "proc tervo", {T(425, 3, "EPSG:4326")}},
         {"proc tervo tmplout='out.tmpl'", "proc tervo", {T(3, 5, "out.tmpl")}},
-        {"proc tervo __tmplout__='t.sas'", "proc tervo", {T(3, 5, "t.sas")}},
+        {"proc tervo __tmplout__='t.tmpl'", "proc tervo", {T(3, 5, "t.tmpl")}},
         {"proc tervo description='A map'", "proc tervo", {T(4, 5, "A map")}},
         {"proc tervo des='A map'", "proc tervo", {T(4, 5, "A map")}},
         {"proc tervo disable_crender_check", "proc tervo", {F(4)}},

@@ -201,6 +201,7 @@ TEST_F(BreaksTest, FormattedLabelsAndNameLiterals) {
     EXPECT_NE(text.find("Range 1500-<80000 / DiscreteLabel=\"1,500 - 80,000\""), std::string::npos) << text;
     EXPECT_NE(text.find("Range 160000-250000 / DiscreteLabel=\"160,000 - 250,000\""), std::string::npos) << text;
 
+    allow_any_names();
     write("q.csv", "ID,it's v\na,1\nb,1\n");
     state_.response_data = open("q");
     ASSERT_NE(state_.response_data, nullptr) << error();

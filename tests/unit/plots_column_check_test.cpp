@@ -75,11 +75,21 @@ TEST_F(ColumnWarningTest, EachUnresolvedReferenceIsAWarning) {
     request.template_text = graph("", "ScatterPlot X=FOO Y=LAT / dataID=PLOTDATA;");
     request.sources = {{"PLOTDATA", nullptr, {"LAT"}}};
     mh::check_template_columns(host(), request);
-    EXPECT_NE(log().find("WARNING: The ScatterPlot statement refers to the column FOO (X=), which PLOTDATA does not "
-                         "bind."),
+    EXPECT_NE(log().find("WARNING: The ScatterPlot statement refers to the column FOO (X=), but the data PLOTDATA "
+                         "has no column of that name. Name one of its columns."),
               std::string::npos)
         << log();
     EXPECT_EQ(log().find("LAT"), std::string::npos);
+}
+
+TEST_F(ColumnWarningTest, APlotWithoutDataIsToldToBindSome) {
+    mh::GraphRequest request;
+    request.template_text = graph("", "ScatterPlot X=LAT Y=LAT;");
+    mh::check_template_columns(host(), request);
+    EXPECT_NE(log().find("refers to the column LAT (X=), but it is bound to no data. Give it a dataID= whose data "
+                         "holds the column."),
+              std::string::npos)
+        << log();
 }
 
 }  // namespace

@@ -103,6 +103,7 @@ TEST_F(WriterTest, RoleWritesTheReferenceAndRegistersTheColumnOnce) {
 }
 
 TEST_F(WriterTest, RoleInNameLiteralModeDoublesQuotes) {
+    allow_any_names();
     DataHandle d = use("p", "it's,b\n1,2\n");
     set_statement_flag(state_.statement_flags, FLAG_NAME_LITERAL_MODE);
     EXPECT_EQ(write_plot_role(stream_, " X=", 3, nullptr, var(d, "it's"), &state_), 0);

@@ -128,7 +128,7 @@ TEST_F(RunStepsTest, ModuleTraceOption) {
 namespace {
 
 std::string write_file(HostTest& t, const std::string& text) {
-    std::string path = test_file_path(".sas");
+    std::string path = test_file_path(".tmpl");
     std::remove(path.c_str());
     HostObject* root = nullptr;
     get_root_object(&root);
@@ -157,6 +157,12 @@ TEST_F(RunStepsTest, TemplateFileLinesAndIndentation) {
         // A title holding "layout " adds a level; text after the last ";" is not written.
         {"EntryTitle \"my layout here\";a;end; trailing",
          "proc template;\nEntryTitle \"my layout here\";\n   a;\n   end;\nrun;\n"},
+        // A ";" inside a quoted text or a name literal does not end the statement.
+        {"EntryTitle \"a;b\" \"c;\";ScatterPlot X='x;y'n Y=b;end;",
+         "proc template;\nEntryTitle \"a;b\" \"c;\";\nScatterPlot X='x;y'n Y=b;\nend;\nrun;\n"},
+        {"EntryTitle \"it's;\";end;", "proc template;\nEntryTitle \"it's;\";\nend;\nrun;\n"},
+        // A quote that never closes is a plain character.
+        {"a \"b;c;end;", "proc template;\na \"b;\nc;\nend;\nrun;\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(write_file(*this, c.text), c.file) << c.text;
     EXPECT_EQ(log(), "");
@@ -176,7 +182,7 @@ TEST_F(RunStepsTest, TemplateFileThatCannotBeOpenedIsReported) {
     start(s);
     HostObject* root = nullptr;
     get_root_object(&root);
-    const char* path = "/nonexistent-folder/x.sas";
+    const char* path = "/nonexistent-folder/x.tmpl";
     write_template_file(root, static_cast<int32_t>(std::strlen(path)), path, "end;", 4);
     EXPECT_NE(log().find("[860/45] "), std::string::npos) << log();
 }

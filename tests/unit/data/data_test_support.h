@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/options.h"
 #include "data/data_library.h"
 #include "host/host_calls.h"
 #include "program/program.h"
@@ -32,6 +33,8 @@ protected:
     }
 
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    // Name mode ANY: members may have columns such as "my var".
+    void allow_any_names() { host().service<mh::Options>().set("NAMEMODE", "ANY"); }
     void write(const std::string& name, const std::string& text) {
         std::filesystem::create_directories(std::filesystem::path(path(name)).parent_path());
         std::ofstream(path(name), std::ios::binary) << text;

@@ -155,11 +155,11 @@ extern "C" int32_t mh_get_table_attribute(void* data, int32_t code, void* value)
     switch (code) {
     case TABLE_DESCRIPTOR: {
         TableDescriptor d = ds->descriptor;
-        d.observation_count = view ? -1 : ds->table->count;
+        d.observation_count = view ? -1 : ds->stored_count();
         std::memcpy(value, &d, sizeof d);
         return mh::DATA_OK;
     }
-    case TABLE_STORED_COUNT: v = view ? -1 : ds->table->count; break;
+    case TABLE_STORED_COUNT: v = view ? -1 : ds->stored_count(); break;
     case TABLE_RECORD_LENGTH: v = ds->table->record_length; break;
     case TABLE_FILTERED_COUNT: v = ds->passing_count(); break;
     case TABLE_COUNT_EXACT: v = view ? 0 : 1; break;

@@ -92,13 +92,26 @@ struct DataSet {
     int32_t where_mode = 0;
     int64_t obs_cap = -1;
 
+    // A sorted work table holds no copies: it reads the rows of its source's
+    // table in this order. Null: the table's rows as stored.
+    std::shared_ptr<const std::vector<int64_t>> order;
+    int64_t stored_count() const {
+        return order ? static_cast<int64_t>(order->size()) : (table ? table->count : 0);
+    }
+    int64_t stored_row(int64_t k) const { return order ? (*order)[static_cast<size_t>(k)] : k; }
+
     // Rows that pass the filters, in stored order (all rows when `all_pass`).
     bool all_pass = true;
     std::vector<int64_t> passing;
-    int64_t passing_count() const { return all_pass ? (table ? table->count : 0) : static_cast<int64_t>(passing.size()); }
+    int64_t passing_count() const { return all_pass ? stored_count() : static_cast<int64_t>(passing.size()); }
     int64_t readable_count() const;      // under the OBS= cap
-    int64_t row_at(int64_t k) const { return all_pass ? k : passing[static_cast<size_t>(k)]; }
+    int64_t row_at(int64_t k) const { return all_pass ? stored_row(k) : passing[static_cast<size_t>(k)]; }
     void refilter();
+
+    // The last sort of the readable rows, so that a second sort by the same
+    // keys costs nothing; refilter() drops it.
+    std::vector<int32_t> sorted_keys;
+    std::shared_ptr<const std::vector<int64_t>> sorted_rows;
 
     // Read position and BY-group state.
     int64_t position = 0;

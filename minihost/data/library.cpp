@@ -334,13 +334,17 @@ void DataSet::refilter() {
     passing.clear();
     all_pass = !option_filter && !applied_filter;
     if (!all_pass && table) {
-        for (int64_t r = 0; r < table->count; ++r) {
+        const int64_t n = stored_count();
+        for (int64_t k = 0; k < n; ++k) {
+            const int64_t r = stored_row(k);
             const unsigned char* row = table->row(r);
             if (option_filter && !option_filter->matches(row)) continue;
             if (applied_filter && !applied_filter->matches(row)) continue;
             passing.push_back(r);
         }
     }
+    sorted_keys.clear();
+    sorted_rows.reset();
     position = 0;
     has_record = false;
     in_groups = false;

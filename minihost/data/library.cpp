@@ -360,9 +360,21 @@ DataService::DataService(Host& h) : host(h) {
     apply_settings();
 }
 
-DataService::~DataService() = default;
+namespace {
+// The read path asks for the service on every record; the current host's
+// is kept here until that host changes or the service ends.
+DataService* g_current_service = nullptr;
+}  // namespace
 
-DataService& data_service() { return Host::current().service<DataService>(); }
+DataService::~DataService() {
+    if (g_current_service == this) g_current_service = nullptr;
+}
+
+DataService& data_service() {
+    Host& host = Host::current();
+    if (!g_current_service || &g_current_service->host != &host) g_current_service = &host.service<DataService>();
+    return *g_current_service;
+}
 
 void DataService::apply_settings() {
     if (settings_applied_) return;

@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "data/data_library.h"
@@ -43,6 +44,27 @@ struct Variable {
     VariableInfo info{};          // what get_variable_info hands out
 };
 
+// Leaves new elements uninitialized: whoever grows a table's rows writes
+// every byte of them, and zero-filling first costs as much again.
+template <class T>
+struct UninitializedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template <class U>
+    UninitializedAllocator(const UninitializedAllocator<U>&) {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 // Rows in record layout: characters blank-padded; a number stored in L
 // bytes keeps the L most significant bytes of its double (the double's
 // bytes 8-L to 7, in their own order), so that 8 bytes hold it exactly.
@@ -50,7 +72,7 @@ struct Table {
     std::vector<Variable> vars;
     int32_t record_length = 0;
     int64_t count = 0;
-    std::vector<unsigned char> rows;
+    std::vector<unsigned char, UninitializedAllocator<unsigned char>> rows;
 
     const unsigned char* row(int64_t i) const { return rows.data() + i * record_length; }
     void finish_layout();         // offsets, record length and VariableInfo

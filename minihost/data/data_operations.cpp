@@ -67,6 +67,11 @@ const unsigned char* read_record(DataSet& ds, int32_t* status) {
         return nullptr;
     }
     const unsigned char* row = ds.table->row(ds.row_at(ds.position));
+    // A sorted work table reads its source's rows out of their stored order:
+    // ask for the row a few reads ahead while this one is copied.
+    constexpr int64_t kAhead = 16;
+    if (ds.order && ds.position + kAhead < ds.readable_count())
+        __builtin_prefetch(ds.table->row(ds.row_at(ds.position + kAhead)));
     if (ds.in_groups && !same_key(ds, row)) {
         ds.has_record = false;
         return nullptr;

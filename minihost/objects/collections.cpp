@@ -1,5 +1,6 @@
 #include "objects/collections.h"
 
+#include <bit>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -11,12 +12,50 @@ namespace mh {
 
 namespace {
 
+// A collection's values (or keys), 16 bytes each, in chunks that double in
+// size and never move: a growing collection neither copies its items nor
+// touches memory before it holds them, and a small one stays small.
+class Items {
+public:
+    Items() = default;
+    Items(const Items&) = delete;
+    Items& operator=(const Items&) = delete;
+    ~Items() { clear(); }
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    ArgValue& operator[](size_t i) const {
+        size_t k = chunk_of(i);
+        return chunks_[k][i - first_of(k)];
+    }
+    void push_back(ArgValue v) {
+        size_t k = chunk_of(size_);
+        if (k == chunks_.size()) chunks_.push_back(std::allocator<ArgValue>().allocate(chunk_size(k)));
+        new (&chunks_[k][size_ - first_of(k)]) ArgValue(std::move(v));
+        ++size_;
+    }
+    void clear() {
+        for (size_t i = 0; i < size_; ++i) (*this)[i].~ArgValue();
+        for (size_t k = 0; k < chunks_.size(); ++k) std::allocator<ArgValue>().deallocate(chunks_[k], chunk_size(k));
+        chunks_.clear();
+        size_ = 0;
+    }
+
+private:
+    static constexpr int kFirstBits = 4;   // the first two chunks hold 16 items each
+    static size_t chunk_of(size_t i) { return static_cast<size_t>(std::bit_width(i >> kFirstBits)); }
+    static size_t first_of(size_t k) { return k ? size_t{1} << (kFirstBits + k - 1) : 0; }
+    static size_t chunk_size(size_t k) { return k ? first_of(k) : size_t{1} << kFirstBits; }
+    std::vector<ArgValue*> chunks_;
+    size_t size_ = 0;
+};
+
 class CollectionState : public ObjectState {
 public:
     explicit CollectionState(bool keyed) : keyed(keyed) {}
     bool keyed;
-    std::vector<ArgValue> values;   // an item is its value: 16 bytes
-    std::vector<ArgValue> keys;     // arrays only, alongside the values
+    Items values;   // an item is its value
+    Items keys;     // arrays only, alongside the values
     std::unordered_map<std::string, size_t> index;   // key text -> position from 0 (arrays)
 
     void clear() {

@@ -68,7 +68,7 @@ std::string_view slot_text(uint64_t slot, std::string_view text, const std::stri
 // texts are kept from the first cell that is not, and the earlier ones are
 // read again then.
 struct Column {
-    std::vector<uint64_t> slots;        // one a row
+    std::vector<uint64_t, LargeAllocator<uint64_t>> slots;   // one a row
     bool numeric = true;
     size_t max_length = 0;
     int bad_line = 0, bad_column = 0;   // first cell that is not a number

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/large_memory.h"
 #include "data/data_library.h"
 #include "host/data_records.h"
 
@@ -44,27 +45,6 @@ struct Variable {
     VariableInfo info{};          // what get_variable_info hands out
 };
 
-// Leaves new elements uninitialized: whoever grows a table's rows writes
-// every byte of them, and zero-filling first costs as much again.
-template <class T>
-struct UninitializedAllocator : std::allocator<T> {
-    template <class U>
-    struct rebind {
-        using other = UninitializedAllocator<U>;
-    };
-    UninitializedAllocator() = default;
-    template <class U>
-    UninitializedAllocator(const UninitializedAllocator<U>&) {}
-    template <class U>
-    void construct(U* p) noexcept {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-};
-
 // Rows in record layout: characters blank-padded; a number stored in L
 // bytes keeps the L most significant bytes of its double (the double's
 // bytes 8-L to 7, in their own order), so that 8 bytes hold it exactly.
@@ -72,7 +52,7 @@ struct Table {
     std::vector<Variable> vars;
     int32_t record_length = 0;
     int64_t count = 0;
-    std::vector<unsigned char, UninitializedAllocator<unsigned char>> rows;
+    std::vector<unsigned char, LargeAllocator<unsigned char>> rows;
 
     const unsigned char* row(int64_t i) const { return rows.data() + i * record_length; }
     void finish_layout();         // offsets, record length and VariableInfo
@@ -101,6 +81,9 @@ std::unique_ptr<WhereFilter> compile_where_text(const std::string& text, std::sh
 
 struct Binding;
 
+// Row numbers of a table, in some order.
+using RowList = std::vector<int64_t, LargeAllocator<int64_t>>;
+
 enum class DataKind { Member, View, Work };
 
 struct DataSet {
@@ -116,7 +99,7 @@ struct DataSet {
 
     // A sorted work table holds no copies: it reads the rows of its source's
     // table in this order. Null: the table's rows as stored.
-    std::shared_ptr<const std::vector<int64_t>> order;
+    std::shared_ptr<const RowList> order;
     int64_t stored_count() const {
         return order ? static_cast<int64_t>(order->size()) : (table ? table->count : 0);
     }
@@ -133,7 +116,7 @@ struct DataSet {
     // The last sort of the readable rows, so that a second sort by the same
     // keys costs nothing; refilter() drops it.
     std::vector<int32_t> sorted_keys;
-    std::shared_ptr<const std::vector<int64_t>> sorted_rows;
+    std::shared_ptr<const RowList> sorted_rows;
 
     // Read position and BY-group state.
     int64_t position = 0;

@@ -57,7 +57,7 @@ struct KeyedRow {
 
 // Stable LSD radix sort by key, 11 bits a pass; a pass in which every key
 // has the same digit is skipped.
-void radix_sort(std::vector<KeyedRow>& items) {
+void radix_sort(std::vector<KeyedRow, mh::LargeAllocator<KeyedRow>>& items) {
     constexpr int kBits = 11, kPasses = 6;
     constexpr size_t kBuckets = size_t{1} << kBits;
     const size_t n = items.size();
@@ -65,9 +65,9 @@ void radix_sort(std::vector<KeyedRow>& items) {
     std::vector<size_t> counts(kPasses * kBuckets);
     for (const KeyedRow& it : items)
         for (int p = 0; p < kPasses; ++p) ++counts[p * kBuckets + ((it.key >> (p * kBits)) & (kBuckets - 1))];
-    std::unique_ptr<KeyedRow[]> spare(new KeyedRow[n]);   // not zero-filled: every slot is written
+    std::vector<KeyedRow, mh::LargeAllocator<KeyedRow>> spare(n);   // not filled: every slot is written
     KeyedRow* from = items.data();
-    KeyedRow* to = spare.get();
+    KeyedRow* to = spare.data();
     for (int p = 0; p < kPasses; ++p) {
         size_t* c = &counts[p * kBuckets];
         const int shift = p * kBits;
@@ -86,14 +86,13 @@ void radix_sort(std::vector<KeyedRow>& items) {
 
 // The readable rows of `source` in the order of `numbers` (variable numbers,
 // from 1), ascending and stable; with `first` also the first row of each key.
-void sort_rows(const DataSet& source, const std::vector<int32_t>& numbers, std::vector<int64_t>& all,
-               std::vector<int64_t>* first) {
+void sort_rows(const DataSet& source, const std::vector<int32_t>& numbers, mh::RowList& all, mh::RowList* first) {
     const mh::Table& in = *source.table;
     const size_t n = static_cast<size_t>(source.readable_count());
     all.resize(n);
     if (numbers.size() == 1 && in.vars[static_cast<size_t>(numbers[0] - 1)].type == VARIABLE_NUMERIC) {
         const mh::Variable& v = in.vars[static_cast<size_t>(numbers[0] - 1)];
-        std::vector<KeyedRow> items;
+        std::vector<KeyedRow, mh::LargeAllocator<KeyedRow>> items;
         items.reserve(n);
         for (size_t k = 0; k < n; ++k) {
             int64_t r = source.row_at(static_cast<int64_t>(k));
@@ -101,6 +100,7 @@ void sort_rows(const DataSet& source, const std::vector<int32_t>& numbers, std::
         }
         radix_sort(items);
         for (size_t k = 0; k < n; ++k) all[k] = items[k].row;
+        if (first) first->reserve(n);   // of which only the pages used are touched
         if (first)
             for (size_t k = 0; k < n; ++k)
                 if (k == 0 || items[k].key != items[k - 1].key) first->push_back(items[k].row);
@@ -135,7 +135,7 @@ void sort_rows(const DataSet& source, const std::vector<int32_t>& numbers, std::
 }
 
 // The first of each run of equal keys in rows already sorted by them.
-std::vector<int64_t> first_of_each_key(const mh::Table& in, const std::vector<int64_t>& sorted,
+mh::RowList first_of_each_key(const mh::Table& in, const mh::RowList& sorted,
                                        const std::vector<int32_t>& numbers) {
     auto same = [&](int64_t a, int64_t b) {
         for (int32_t number : numbers) {
@@ -148,7 +148,7 @@ std::vector<int64_t> first_of_each_key(const mh::Table& in, const std::vector<in
         }
         return true;
     };
-    std::vector<int64_t> first;
+    mh::RowList first;
     std::unique_copy(sorted.begin(), sorted.end(), std::back_inserter(first), same);
     return first;
 }
@@ -216,18 +216,18 @@ extern "C" int32_t mh_run_sort(SortRequest* request, int32_t) {
     for (int32_t number : numbers)
         if (number < 1 || number > static_cast<int32_t>(in.vars.size())) return mh::DATA_BAD_ARGUMENT;
 
-    std::shared_ptr<const std::vector<int64_t>> order;
+    std::shared_ptr<const mh::RowList> order;
     const bool distinct = request->one_record_per_key != 0;
     if (source->sorted_rows && source->sorted_keys == numbers) {
-        order = distinct ? std::make_shared<const std::vector<int64_t>>(first_of_each_key(in, *source->sorted_rows, numbers))
+        order = distinct ? std::make_shared<const mh::RowList>(first_of_each_key(in, *source->sorted_rows, numbers))
                          : source->sorted_rows;
     } else {
-        auto all = std::make_shared<std::vector<int64_t>>();
-        auto first = distinct ? std::make_shared<std::vector<int64_t>>() : nullptr;
+        auto all = std::make_shared<mh::RowList>();
+        auto first = distinct ? std::make_shared<mh::RowList>() : nullptr;
         sort_rows(*source, numbers, *all, first.get());
         source->sorted_keys = numbers;
         source->sorted_rows = all;
-        order = distinct ? std::shared_ptr<const std::vector<int64_t>>(first) : all;
+        order = distinct ? std::shared_ptr<const mh::RowList>(first) : all;
     }
 
     // The table's bindings and record buffer belong to its earlier contents.

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/large_memory.h"
 #include "host/message_ids.h"
 #include "objects/object_model.h"
 
@@ -30,13 +31,13 @@ public:
     }
     void push_back(ArgValue v) {
         size_t k = chunk_of(size_);
-        if (k == chunks_.size()) chunks_.push_back(std::allocator<ArgValue>().allocate(chunk_size(k)));
+        if (k == chunks_.size()) chunks_.push_back(LargeAllocator<ArgValue>().allocate(chunk_size(k)));
         new (&chunks_[k][size_ - first_of(k)]) ArgValue(std::move(v));
         ++size_;
     }
     void clear() {
         for (size_t i = 0; i < size_; ++i) (*this)[i].~ArgValue();
-        for (size_t k = 0; k < chunks_.size(); ++k) std::allocator<ArgValue>().deallocate(chunks_[k], chunk_size(k));
+        for (size_t k = 0; k < chunks_.size(); ++k) LargeAllocator<ArgValue>().deallocate(chunks_[k], chunk_size(k));
         chunks_.clear();
         size_ = 0;
     }

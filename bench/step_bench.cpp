@@ -212,7 +212,9 @@ int main(int argc, char** argv) {
                 "peak MiB", "input MiB", "");
     int failures = 0;
     for (const Step& st : steps) {
-        std::vector<double> medians;   // of the step's times, per row count
+        // The step's fastest time per row count: of the runs, the one least
+        // slowed by whatever else the machine does.
+        std::vector<double> fastest;
         for (size_t ri = 0; ri < (st.per_rows ? rows.size() : 1); ++ri) {
             int64_t n = rows[ri];
             std::string member = "resp_" + std::to_string(n);
@@ -245,7 +247,7 @@ int main(int argc, char** argv) {
                 peak = std::max(peak, step.peak_mib);
             }
             double ratio = median(ratios);
-            medians.push_back(median(step_times));
+            fastest.push_back(*std::min_element(step_times.begin(), step_times.end()));
             double limit = n > 1000000 ? st.limit_more : st.limit_1m;
             std::string verdict = failed ? "FAILED (see " + prog_path + ")"
                                   : limit == 0 ? ""
@@ -264,11 +266,11 @@ int main(int argc, char** argv) {
             }
             if (failed) std::fputs(program.c_str(), stdout);
         }
-        if (medians.size() >= 2) {
+        if (fastest.size() >= 2) {
             // Growth from the fewest rows to the most, against n log n.
             double n1 = static_cast<double>(rows.front()), n2 = static_cast<double>(rows.back());
             double bound = n2 * std::log(n2) / (n1 * std::log(n1));
-            double growth = medians.back() / medians.front();
+            double growth = fastest.back() / fastest.front();
             std::printf("  growth of %s from %lld to %lld rows: %.2fx (n log n: %.2fx): %s\n", st.title.c_str(),
                         static_cast<long long>(rows.front()), static_cast<long long>(rows.back()), growth, bound,
                         growth <= bound ? "met" : "not met");

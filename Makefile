@@ -25,10 +25,13 @@ examples: all
 	  $(BUILD)/minihost run $$p --out out/$$n; \
 	done
 
-# Benchmarks of the data libraries (needs Google Benchmark: libbenchmark-dev).
+# Steps over the 1:10m world map and a generated response, against a bare
+# parse of the same files (the data goes into the build folder).
+BENCH_ROWS ?= 1000000,5000000
+BENCH_RUNS ?= 5
 bench: all
-	cmake --build $(BUILD) --target data_bench -j $(JOBS)
-	$(BUILD)/data_bench
+	$(BUILD)/step_bench --minihost $(BUILD)/minihost --map bench/data/world10m.csv \
+	  --dir $(BUILD)/bench-data --rows $(BENCH_ROWS) --runs $(BENCH_RUNS)
 
 asan-test:
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKAV_SANITIZE=ON $(CMAKE_FLAGS)

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <set>
 
@@ -32,12 +31,44 @@ std::string trim(std::string_view s) {
 
 std::string file_name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
+// A cell's value until the layout is known, in 8 bytes: a number's bits,
+// or where its text is: offset and length, in the member's text or, for a
+// value that held doubled quotes, in the loader's own buffer.
+constexpr uint64_t kOwnText = uint64_t{1} << 63;
+constexpr int kLengthBits = 24;
+constexpr uint64_t kLengthMask = (uint64_t{1} << kLengthBits) - 1;   // longer values are refused or cut
+
+uint64_t number_slot(double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
+
+double slot_number(uint64_t slot) {
+    double v;
+    std::memcpy(&v, &slot, sizeof v);
+    return v;
+}
+
+uint64_t text_slot(std::string_view cell, std::string_view text, std::string& own) {
+    const uint64_t n = std::min<uint64_t>(cell.size(), kLengthMask);
+    const auto at = reinterpret_cast<uintptr_t>(cell.data()), base = reinterpret_cast<uintptr_t>(text.data());
+    if (at >= base && at + cell.size() <= base + text.size()) return (uint64_t{at - base} << kLengthBits) | n;
+    uint64_t offset = own.size();
+    own.append(cell.substr(0, n));
+    return kOwnText | (offset << kLengthBits) | n;
+}
+
+std::string_view slot_text(uint64_t slot, std::string_view text, const std::string& own) {
+    std::string_view from = slot & kOwnText ? std::string_view(own) : text;
+    return from.substr((slot & ~kOwnText) >> kLengthBits, slot & kLengthMask);
+}
+
 // While every cell of a column is a number only the values are kept; the
 // texts are kept from the first cell that is not, and the earlier ones are
 // read again then.
 struct Column {
-    std::vector<std::string_view> cells;
-    std::vector<double> values;
+    std::vector<uint64_t, LargeAllocator<uint64_t>> slots;   // one a row
     bool numeric = true;
     size_t max_length = 0;
     int bad_line = 0, bad_column = 0;   // first cell that is not a number
@@ -113,26 +144,26 @@ bool load_sidecar(const std::string& path, const Table& table, std::vector<Sidec
         else if (h == "LABEL") f = Label;
         else if (h == "FORMAT") f = Format;
         else {
-            error = r.error_at(c.line, c.column,
+            error = r.error_at(c,
                                "the column \"" + trim(c.text) +
                                    "\" is not known. A sidecar's columns are name, type, length, label and format.");
             return false;
         }
         if (!seen.insert(f).second) {
-            error = r.error_at(c.line, c.column, "the column \"" + trim(c.text) + "\" is named twice.");
+            error = r.error_at(c, "the column \"" + trim(c.text) + "\" is named twice.");
             return false;
         }
         fields.push_back(f);
     }
     if (!seen.count(Name)) {
-        error = r.error_at(cells[0].line, cells[0].column, "the first row must name the column \"name\".");
+        error = r.error_at(cells[0], "the first row must name the column \"name\".");
         return false;
     }
     std::set<int> described;
     while (r.next(cells)) {
         if (cells.size() != fields.size()) {
             const CsvCell& at = cells.size() > fields.size() ? cells[fields.size()] : cells.back();
-            error = r.error_at(at.line, at.column,
+            error = r.error_at(at,
                                "this row has " + std::to_string(cells.size()) + " values, but the first row names " +
                                    std::to_string(fields.size()) + " columns. Give every row " +
                                    std::to_string(fields.size()) + " values.");
@@ -147,43 +178,43 @@ bool load_sidecar(const std::string& path, const Table& table, std::vector<Sidec
             case Name: {
                 e.column = v.empty() ? -2 : table.find(v);
                 if (e.column == -2) {
-                    error = r.error_at(c.line, c.column, "the name is empty. Name a variable of the member.");
+                    error = r.error_at(c, "the name is empty. Name a variable of the member.");
                     return false;
                 }
                 if (std::string why; !check_variable_name(v, why)) {
-                    error = r.error_at(c.line, c.column, why);
+                    error = r.error_at(c, why);
                     return false;
                 }
                 if (e.column < 0) {
-                    error = r.error_at(c.line, c.column,
+                    error = r.error_at(c,
                                        "the member has no variable \"" + v +
                                            "\". Name one of the variables of its first row.");
                     return false;
                 }
                 if (!described.insert(e.column).second) {
-                    error = r.error_at(c.line, c.column, "the variable \"" + v + "\" is described twice.");
+                    error = r.error_at(c, "the variable \"" + v + "\" is described twice.");
                     return false;
                 }
                 break;
             }
             case Type: {
-                e.type_column = c.column;
+                e.type_column = r.column_of(c);
                 std::string u = upper_text(v);
                 if (u.empty()) break;
                 if (u == "NUM" || u == "NUMERIC" || u == "N") e.type = VARIABLE_NUMERIC;
                 else if (u == "CHAR" || u == "CHARACTER" || u == "C") e.type = VARIABLE_CHARACTER;
                 else {
-                    error = r.error_at(c.line, c.column,
+                    error = r.error_at(c,
                                        "the type \"" + v + "\" is not known. Write numeric or character.");
                     return false;
                 }
                 break;
             }
             case Length: {
-                e.length_column = c.column;
+                e.length_column = r.column_of(c);
                 if (v.empty()) break;
                 if (v.size() > 5 || !std::all_of(v.begin(), v.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
-                    error = r.error_at(c.line, c.column, "the length \"" + v + "\" is not a whole number.");
+                    error = r.error_at(c, "the length \"" + v + "\" is not a whole number.");
                     return false;
                 }
                 e.length = std::stoi(v);
@@ -193,11 +224,11 @@ bool load_sidecar(const std::string& path, const Table& table, std::vector<Sidec
                 if (!c.text.empty()) e.label = std::string(c.text);
                 break;
             case Format: {
-                e.format_column = c.column;
+                e.format_column = r.column_of(c);
                 if (v.empty()) break;
                 std::string name;
                 if (!parse_format_text(v, name, e.format_width, e.format_decimals)) {
-                    error = r.error_at(c.line, c.column,
+                    error = r.error_at(c,
                                        "the format \"" + v +
                                            "\" is not a format text. Write a name, an optional width and a period, "
                                            "with decimals after it for numbers: best12. comma10.2 8.2 $char20.");
@@ -225,6 +256,49 @@ std::string fault(const std::string& path, int line, int column, const std::stri
     return "ERROR: " + path + ", line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + what;
 }
 
+// The variables that the first row names.
+bool read_header(const CsvReader& r, const std::vector<CsvCell>& cells, Table& table, std::string& error) {
+    std::set<std::string> names;
+    for (size_t k = 0; k < cells.size(); ++k) {
+        const CsvCell& c = cells[k];
+        std::string name = trim(c.text);
+        if (name.empty()) {
+            error = r.error_at(c, "column " + std::to_string(k + 1) + " of the first row has no variable name. Name "
+                                  "every column.");
+            return false;
+        }
+        if (std::string why; !check_variable_name(name, why)) {
+            error = r.error_at(c, why);
+            return false;
+        }
+        if (!names.insert(upper_text(name)).second) {
+            error = r.error_at(c, "the variable name \"" + name + "\" is used twice (case does not count). Rename one.");
+            return false;
+        }
+        Variable v;
+        v.name = name;
+        v.upper = upper_text(name);
+        table.vars.push_back(std::move(v));
+    }
+    return true;
+}
+
+// A row with another number of values than the first row names.
+std::string ragged_row(const CsvReader& r, const std::vector<CsvCell>& cells, size_t ncols) {
+    int line, column;
+    if (cells.size() > ncols) {
+        line = r.line_of(cells[ncols]);
+        column = r.column_of(cells[ncols]);
+    } else {
+        const CsvCell& last = cells.back();
+        line = r.line_of(last);
+        column = r.column_of(last) + static_cast<int>(last.text.size()) + (last.quoted ? 2 : 0);
+    }
+    return r.error_at(line, column,
+                      "this row has " + std::to_string(cells.size()) + " values, but the first row names " +
+                          std::to_string(ncols) + " variables. Give every row " + std::to_string(ncols) + " values.");
+}
+
 // The longest prefix of at most n bytes that does not split a UTF-8 character.
 size_t utf8_prefix(std::string_view s, size_t n) {
     if (n >= s.size()) return s.size();
@@ -236,118 +310,87 @@ size_t utf8_prefix(std::string_view s, size_t n) {
 
 std::shared_ptr<Table> load_csv_member(const std::string& csv_path, const std::string& sidecar_path,
                                        std::string& error) {
-    std::string text;
-    if (!read_text_file(csv_path, text, error)) return nullptr;
-    {
-        int l, c;
-        std::string what;
-        if (!check_text_bytes(text, l, c, what)) {
-            error = fault(csv_path, l, c, what);
-            return nullptr;
-        }
-    }
+    MappedFile file;
+    if (!file.open(csv_path, error)) return nullptr;
+    const std::string_view text = file.text();
     auto table = std::make_shared<Table>();
     CsvReader r(csv_path, text);
     std::vector<CsvCell> cells;
     std::vector<Column> columns;
-    std::function<void(size_t)> recover = [](size_t) {};   // the texts of a column read so far
-    std::vector<size_t> record_offsets;
-    CsvReader again(csv_path, text);
-    std::vector<CsvCell> old_cells;
-    // Room for about as many rows as the text has lines.
-    const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    std::string own;   // values that held doubled quotes
+    // The reader checks every byte it passes; a fault of the text's bytes
+    // anywhere is reported before any other fault.
+    auto failed = [&](const std::string& why) -> std::shared_ptr<Table> {
+        std::string bytes = r.text_fault();
+        error = bytes.empty() ? why : bytes;
+        return nullptr;
+    };
+    // The sidecar is read once the names are known, so that it can set the
+    // types before the rows are read; its faults come after the member's.
+    std::vector<SidecarEntry> entries;
+    std::string sidecar_error;
+    bool sidecar_read = false;
+    auto read_sidecar = [&] {
+        sidecar_read = true;
+        if (!sidecar_path.empty() && !load_sidecar(sidecar_path, *table, entries, sidecar_error)) entries.clear();
+        else sidecar_error.clear();
+    };
+    // The texts of a column that was numeric up to the row being read.
+    auto recover = [&](size_t k) {
+        Column& col = columns[k];
+        CsvReader again(csv_path, text);
+        std::vector<CsvCell> old_cells;
+        again.next(old_cells);   // the names
+        for (int64_t i = 0; i < table->count && again.next(old_cells); ++i)
+            col.slots[static_cast<size_t>(i)] = text_slot(old_cells[k].text, text, own);
+    };
     if (r.next(cells)) {
-        std::set<std::string> names;
-        for (size_t k = 0; k < cells.size(); ++k) {
-            const CsvCell& c = cells[k];
-            std::string name = trim(c.text);
-            if (name.empty()) {
-                error = fault(csv_path, c.line, c.column,
-                              "column " + std::to_string(k + 1) + " of the first row has no variable name. Name "
-                              "every column.");
-                return nullptr;
-            }
-            if (std::string why; !check_variable_name(name, why)) {
-                error = fault(csv_path, c.line, c.column, why);
-                return nullptr;
-            }
-            if (!names.insert(upper_text(name)).second) {
-                error = fault(csv_path, c.line, c.column,
-                              "the variable name \"" + name + "\" is used twice (case does not count). Rename one.");
-                return nullptr;
-            }
-            Variable v;
-            v.name = name;
-            v.upper = upper_text(name);
-            table->vars.push_back(std::move(v));
-        }
-        columns.resize(cells.size());
+        if (!read_header(r, cells, *table, error)) return failed(error);
         const size_t ncols = cells.size();
-        for (Column& col : columns) col.values.reserve(lines);
-        record_offsets.reserve(lines);
-        recover = [&](size_t k) {
-            Column& col = columns[k];
-            if (col.cells.size() == static_cast<size_t>(table->count)) return;
-            col.cells.clear();
-            col.cells.reserve(lines);
-            for (int64_t r = 0; r < table->count; ++r) {
-                again.seek(record_offsets[static_cast<size_t>(r)]);
-                again.next(old_cells);
-                col.cells.push_back(old_cells[k].text);
-            }
-        };
+        columns.resize(ncols);
+        read_sidecar();
+        for (const SidecarEntry& e : entries)
+            if (e.type && *e.type == VARIABLE_CHARACTER) columns[static_cast<size_t>(e.column)].numeric = false;
+        // A row takes at least one byte a value: room for every row, of
+        // which only the pages used are ever touched.
+        for (Column& col : columns) col.slots.reserve(text.size() / ncols + 1);
         while (r.next(cells)) {
-            if (cells.size() != ncols) {
-                int line, column;
-                if (cells.size() > ncols) {
-                    line = cells[ncols].line;
-                    column = cells[ncols].column;
-                } else {
-                    const CsvCell& last = cells.back();
-                    line = last.line;
-                    column = last.column + static_cast<int>(last.text.size()) + (last.quoted ? 2 : 0);
-                }
-                error = fault(csv_path, line, column,
-                              "this row has " + std::to_string(cells.size()) + " values, but the first row names " +
-                                  std::to_string(ncols) + " variables. Give every row " + std::to_string(ncols) +
-                                  " values.");
-                return nullptr;
-            }
+            if (cells.size() != ncols) return failed(ragged_row(r, cells, ncols));
             for (size_t k = 0; k < ncols; ++k) {
                 Column& col = columns[k];
                 const CsvCell& c = cells[k];
                 if (c.text.size() > col.max_length) col.max_length = c.text.size();
                 if (!col.numeric) {
-                    col.cells.push_back(c.text);
+                    col.slots.push_back(text_slot(c.text, text, own));
                     continue;
                 }
                 double v = 0;
                 switch (parse_number(c.text, v)) {
                 case NumberText::Number:
-                    col.values.push_back(v);
+                    col.slots.push_back(number_slot(v));
                     break;
                 case NumberText::Missing:
-                    col.values.push_back(missing_value());
+                    col.slots.push_back(number_slot(missing_value()));
                     break;
                 case NumberText::NotNumber:
                     col.numeric = false;
-                    col.bad_line = c.line;
-                    col.bad_column = c.column;
-                    std::vector<double>().swap(col.values);
+                    col.bad_line = r.line_of(c);
+                    col.bad_column = r.column_of(c);
                     recover(k);
-                    col.cells.push_back(c.text);
+                    col.slots.push_back(text_slot(c.text, text, own));
                     break;
                 }
             }
-            record_offsets.push_back(r.record_offset());
             ++table->count;
         }
-        if (!r.error().empty()) {
-            error = r.error();
-            return nullptr;
-        }
+        if (!r.error().empty()) return failed(r.error());
     } else if (!r.error().empty()) {
         error = r.error();
+        return nullptr;
+    }
+    if (!sidecar_read) read_sidecar();
+    if (!sidecar_error.empty()) {
+        error = sidecar_error;
         return nullptr;
     }
 
@@ -357,8 +400,6 @@ std::shared_ptr<Table> load_csv_member(const std::string& csv_path, const std::s
         v.type = columns[k].numeric ? VARIABLE_NUMERIC : VARIABLE_CHARACTER;
         v.length = columns[k].numeric ? 8 : static_cast<int32_t>(std::max<size_t>(1, columns[k].max_length));
     }
-    std::vector<SidecarEntry> entries;
-    if (!sidecar_path.empty() && !load_sidecar(sidecar_path, *table, entries, error)) return nullptr;
     for (const SidecarEntry& e : entries) {
         Variable& v = table->vars[static_cast<size_t>(e.column)];
         Column& col = columns[static_cast<size_t>(e.column)];
@@ -420,11 +461,11 @@ std::shared_ptr<Table> load_csv_member(const std::string& csv_path, const std::s
     for (int64_t i = 0; i < table->count; ++i, out += reclen) {
         for (size_t k = 0; k < nvars; ++k) {
             const Variable& v = table->vars[k];
-            const Column& col = columns[k];
+            const uint64_t slot = columns[k].slots[static_cast<size_t>(i)];
             if (v.type == VARIABLE_NUMERIC) {
-                store_value(col.values[static_cast<size_t>(i)], out + v.offset, v.length);
+                store_value(slot_number(slot), out + v.offset, v.length);
             } else {
-                std::string_view s = col.cells[static_cast<size_t>(i)];
+                std::string_view s = slot_text(slot, text, own);
                 size_t n = utf8_prefix(s, static_cast<size_t>(v.length));
                 std::memcpy(out + v.offset, s.data(), n);
                 std::memset(out + v.offset + n, ' ', static_cast<size_t>(v.length) - n);

@@ -1,5 +1,11 @@
 #include "data/csv_reader.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -9,7 +15,32 @@
 
 namespace mh {
 
-CsvReader::CsvReader(const std::string& path, const std::string& text) : path_(path), text_(text) {
+namespace {
+
+// The bytes at which an unquoted cell's scan stops to look: the delimiters,
+// the quote, NUL and the bytes of multi-byte characters.
+constexpr std::array<bool, 256> kStops = [] {
+    std::array<bool, 256> stops{};
+    for (unsigned char c : {',', '\n', '\r', '"', '\0'}) stops[c] = true;
+    for (int c = 0x80; c < 0x100; ++c) stops[static_cast<size_t>(c)] = true;
+    return stops;
+}();
+
+// The length of the UTF-8 character at `p` (1 to 4 bytes), or 0 when the
+// bytes there are not one or are NUL.
+size_t char_length(const unsigned char* p, size_t available) {
+    unsigned char c = p[0];
+    if (c >= 0x01 && c < 0x80) return 1;
+    size_t extra = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
+    if (extra == 0 || extra >= available) return 0;
+    for (size_t k = 1; k <= extra; ++k)
+        if ((p[k] & 0xC0) != 0x80) return 0;
+    return extra + 1;
+}
+
+}  // namespace
+
+CsvReader::CsvReader(const std::string& path, std::string_view text) : path_(path), text_(text) {
     if (text_.size() >= 3 && text_.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         pos_ = 3;
         line_start_ = 3;
@@ -19,6 +50,46 @@ CsvReader::CsvReader(const std::string& path, const std::string& text) : path_(p
 std::string CsvReader::error_at(int line, int column, const std::string& what) const {
     return "ERROR: " + path_ + ", line " + std::to_string(line) + ", column " + std::to_string(column) + ": " +
            what;
+}
+
+std::string CsvReader::text_fault() const {
+    int line, column;
+    std::string what;
+    if (check_text_bytes(text_, line, column, what)) return "";
+    return error_at(line, column, what);
+}
+
+bool CsvReader::fail(int line, int column, const std::string& what) {
+    error_ = text_fault();
+    if (error_.empty()) error_ = error_at(line, column, what);
+    return false;
+}
+
+// Records begin at the start of a line, so the record's own bytes say where
+// in it a cell begins.
+void CsvReader::locate(const CsvCell& cell, int& line, size_t& line_start) const {
+    line = record_line_;
+    line_start = record_offset_;
+    const size_t end = std::min(text_.size(), record_offset_ + cell.at);
+    for (size_t i = record_offset_; i < end; ++i)
+        if (text_[i] == '\n') {
+            ++line;
+            line_start = i + 1;
+        }
+}
+
+int CsvReader::line_of(const CsvCell& cell) const {
+    int line;
+    size_t start;
+    locate(cell, line, start);
+    return line;
+}
+
+int CsvReader::column_of(const CsvCell& cell) const {
+    int line;
+    size_t start;
+    locate(cell, line, start);
+    return static_cast<int>(record_offset_ + cell.at - start) + 1;
 }
 
 bool CsvReader::next(std::vector<CsvCell>& cells) {
@@ -40,74 +111,81 @@ bool CsvReader::next(std::vector<CsvCell>& cells) {
     }
     record_line_ = line_;
     record_offset_ = pos_;
+    const auto* u = reinterpret_cast<const unsigned char*>(t);
     for (;;) {
         CsvCell cell;
-        cell.line = line_;
-        cell.column = column();
+        cell.at = static_cast<uint32_t>(pos_ - record_offset_);
         if (pos_ < size && t[pos_] == '"') {
+            const int cell_line = line_, cell_column = column();
             cell.quoted = true;
             size_t start = pos_ + 1;
             size_t k = start;
             bool doubled = false;
             for (;;) {
-                const void* q = k < size ? std::memchr(t + k, '"', size - k) : nullptr;
-                size_t end = q ? static_cast<size_t>(static_cast<const char*>(q) - t) : size;
-                for (size_t i = k; i < end; ++i)
+                size_t i = k;
+                while (i < size && t[i] != '"') {
                     if (t[i] == '\n') {
                         ++line_;
-                        line_start_ = i + 1;
+                        line_start_ = ++i;
+                    } else if (size_t n = char_length(u + i, size - i)) {
+                        i += n;
+                    } else {
+                        return fail(line_, static_cast<int>(i - line_start_) + 1, "");
                     }
-                if (!q) {
-                    error_ = error_at(cell.line, cell.column,
-                                      "the quoted value that begins here has no closing quote. Close it with "
-                                      "\", and write a quote inside a value as \"\".");
-                    return false;
                 }
-                if (end + 1 < size && t[end + 1] == '"') {
+                if (i >= size)
+                    return fail(cell_line, cell_column,
+                                "the quoted value that begins here has no closing quote. Close it with "
+                                "\", and write a quote inside a value as \"\".");
+                if (i + 1 < size && t[i + 1] == '"') {
                     doubled = true;
-                    k = end + 2;
+                    k = i + 2;
                     continue;
                 }
-                pos_ = end + 1;
+                pos_ = i + 1;
                 break;
             }
             std::string_view raw(t + start, pos_ - 1 - start);
             if (doubled) {
-                std::string u;
-                u.reserve(raw.size());
+                std::string plain;
+                plain.reserve(raw.size());
                 for (size_t i = 0; i < raw.size(); ++i) {
-                    u += raw[i];
+                    plain += raw[i];
                     if (raw[i] == '"') ++i;
                 }
-                unescaped_.push_back(std::move(u));
+                unescaped_.push_back(std::move(plain));
                 cell.text = unescaped_.back();
             } else {
                 cell.text = raw;
             }
             if (pos_ < size && t[pos_] != ',' && t[pos_] != '\n' &&
-                !(t[pos_] == '\r' && pos_ + 1 < size && t[pos_ + 1] == '\n')) {
-                error_ = error_at(line_, column(),
-                                  "a comma or the end of the line must follow the closing quote of a value. "
-                                  "Write a quote inside a quoted value as \"\".");
-                return false;
-            }
+                !(t[pos_] == '\r' && pos_ + 1 < size && t[pos_ + 1] == '\n'))
+                return fail(line_, column(),
+                            "a comma or the end of the line must follow the closing quote of a value. "
+                            "Write a quote inside a quoted value as \"\".");
         } else {
-            size_t start = pos_;
             size_t k = pos_;
-            while (k < size) {
-                char c = t[k];
+            for (;;) {
+                while (k < size && !kStops[u[k]]) ++k;
+                if (k >= size) break;
+                const char c = t[k];
                 if (c == ',' || c == '\n') break;
-                if (c == '\r' && k + 1 < size && t[k + 1] == '\n') break;
+                if (c == '\r') {
+                    if (k + 1 < size && t[k + 1] == '\n') break;
+                    ++k;
+                    continue;
+                }
                 if (c == '"') {
                     pos_ = k;
-                    error_ = error_at(line_, column(),
-                                      "a quote may stand only at the start of a value. Put the whole value in "
-                                      "quotes and write each quote inside it as \"\".");
-                    return false;
+                    return fail(line_, column(),
+                                "a quote may stand only at the start of a value. Put the whole value in "
+                                "quotes and write each quote inside it as \"\".");
                 }
-                ++k;
+                size_t n = char_length(u + k, size - k);
+                if (!n) return fail(line_, static_cast<int>(k - line_start_) + 1, "");
+                k += n;
             }
-            cell.text = std::string_view(t + start, k - start);
+            cell.text = std::string_view(t + pos_, k - pos_);
             pos_ = k;
         }
         cells.push_back(cell);
@@ -124,31 +202,19 @@ bool CsvReader::next(std::vector<CsvCell>& cells) {
     }
 }
 
-bool check_text_bytes(const std::string& text, int& line, int& column, std::string& what) {
+bool check_text_bytes(std::string_view text, int& line, int& column, std::string& what) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.size();
     size_t bad = n;
     for (size_t i = 0; i < n;) {
-        unsigned char c = p[i];
-        if (c >= 0x01 && c < 0x80) {
-            ++i;
+        if (size_t k = char_length(p + i, n - i)) {
+            i += k;
             continue;
         }
-        if (c == 0) {
-            what = "the file holds a NUL byte; a member must be UTF-8 text.";
-            bad = i;
-            break;
-        }
-        size_t extra = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
-        bool ok = extra > 0;
-        for (size_t k = 1; ok && k <= extra; ++k)
-            if (i + k >= n || (p[i + k] & 0xC0) != 0x80) ok = false;
-        if (!ok) {
-            what = "the file is not UTF-8 text here. Save it as UTF-8.";
-            bad = i;
-            break;
-        }
-        i += extra + 1;
+        what = p[i] == 0 ? "the file holds a NUL byte; a member must be UTF-8 text."
+                         : "the file is not UTF-8 text here. Save it as UTF-8.";
+        bad = i;
+        break;
     }
     if (bad == n) return true;
     line = 1;
@@ -199,34 +265,50 @@ bool read_text_file(const std::string& path, std::string& text, std::string& err
     return true;
 }
 
+MappedFile::~MappedFile() {
+    if (data_) munmap(data_, size_);
+}
+
+bool MappedFile::open(const std::string& path, std::string& error) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        error = "ERROR: " + path + " cannot be read: it is not a file.";
+        return false;
+    }
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "ERROR: " + path + " cannot be read: " + std::strerror(errno) + ".";
+        return false;
+    }
+    struct stat st {};
+    bool ok = fstat(fd, &st) == 0;
+    if (ok && st.st_size > 0) {
+        void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        ok = p != MAP_FAILED;
+        if (ok) {
+            data_ = p;
+            size_ = static_cast<size_t>(st.st_size);
+        }
+    }
+    ::close(fd);
+    if (!ok) error = "ERROR: " + path + " cannot be read: the read failed.";
+    return ok;
+}
+
 NumberText parse_number(std::string_view cell, double& value) {
     size_t b = 0, e = cell.size();
     while (b < e && (cell[b] == ' ' || cell[b] == '\t')) ++b;
     while (e > b && (cell[e - 1] == ' ' || cell[e - 1] == '\t')) --e;
     if (b == e || (e - b == 1 && cell[b] == '.')) return NumberText::Missing;
-    // Checked by hand: from_chars alone would also take "inf" and "nan".
-    size_t i = b;
+    size_t body = b;
     bool negative = false;
-    if (cell[i] == '+' || cell[i] == '-') {
-        negative = cell[i] == '-';
-        ++i;
+    if (cell[body] == '+' || cell[body] == '-') {
+        negative = cell[body] == '-';
+        ++body;
     }
-    size_t body = i;
-    size_t digits = 0;
-    while (i < e && cell[i] >= '0' && cell[i] <= '9') ++i, ++digits;
-    if (i < e && cell[i] == '.') {
-        ++i;
-        while (i < e && cell[i] >= '0' && cell[i] <= '9') ++i, ++digits;
-    }
-    if (digits == 0) return NumberText::NotNumber;
-    if (i < e && (cell[i] == 'e' || cell[i] == 'E')) {
-        ++i;
-        if (i < e && (cell[i] == '+' || cell[i] == '-')) ++i;
-        size_t exp_digits = 0;
-        while (i < e && cell[i] >= '0' && cell[i] <= '9') ++i, ++exp_digits;
-        if (exp_digits == 0) return NumberText::NotNumber;
-    }
-    if (i != e) return NumberText::NotNumber;
+    // A digit or a point first: from_chars alone would also take "inf" and
+    // "nan"; it takes no sign, no blank and no hexadecimal.
+    if (body == e || !((cell[body] >= '0' && cell[body] <= '9') || cell[body] == '.')) return NumberText::NotNumber;
     double v = 0;
     auto r = std::from_chars(cell.data() + body, cell.data() + e, v);
     if (r.ec != std::errc() || r.ptr != cell.data() + e) return NumberText::NotNumber;

@@ -1,7 +1,7 @@
-// A reader of comma-separated text (RFC 4180 quoting): one record at a time,
-// each cell with the line and column where it begins.
+// A reader of comma-separated text (RFC 4180 quoting): one record at a time.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -11,15 +11,15 @@ namespace mh {
 
 struct CsvCell {
     std::string_view text;   // quotes removed, doubled quotes undone
-    int line = 0;
-    int column = 0;          // 1-based byte column of the cell's first character
+    uint32_t at = 0;         // byte offset of its first character in the record
     bool quoted = false;
 };
 
+// Reads records from a text that must outlive the reader and the cells it
+// hands out. Every byte it passes is checked to be UTF-8 and not NUL.
 class CsvReader {
 public:
-    // `text` must outlive the reader and the cells it hands out.
-    CsvReader(const std::string& path, const std::string& text);
+    CsvReader(const std::string& path, std::string_view text);
 
     // Reads the next record that is not an empty line. Returns false at the
     // end of the text, and also on malformed text, with `error` set.
@@ -33,14 +33,26 @@ public:
     }
     int line() const { return line_; }
     int column() const { return static_cast<int>(pos_ - line_start_) + 1; }
+    // Where a cell of the record just read begins; worked out only when asked.
+    int line_of(const CsvCell& cell) const;
+    int column_of(const CsvCell& cell) const;
     const std::string& error() const { return error_; }
 
     // "ERROR: PATH, line L, column C: WHAT"
     std::string error_at(int line, int column, const std::string& what) const;
+    std::string error_at(const CsvCell& cell, const std::string& what) const {
+        return error_at(line_of(cell), column_of(cell), what);
+    }
+    // The ERROR line of the first byte of the text that is not UTF-8 or is
+    // NUL, or "" when there is none: such a fault is reported before any other.
+    std::string text_fault() const;
 
 private:
+    void locate(const CsvCell& cell, int& line, size_t& line_start) const;
+    bool fail(int line, int column, const std::string& what);
+
     const std::string& path_;
-    const std::string& text_;
+    std::string_view text_;
     size_t pos_ = 0;
     size_t line_start_ = 0;
     int line_ = 1;
@@ -50,9 +62,26 @@ private:
     std::deque<std::string> unescaped_;   // cells that held doubled quotes
 };
 
+// A whole file mapped read-only, so that it is neither copied nor read into
+// zero-filled memory first.
+class MappedFile {
+public:
+    MappedFile() = default;
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    ~MappedFile();
+    // On failure sets `error` to the ERROR line, as read_text_file does.
+    bool open(const std::string& path, std::string& error);
+    std::string_view text() const { return {static_cast<const char*>(data_), size_}; }
+
+private:
+    void* data_ = nullptr;
+    size_t size_ = 0;
+};
+
 // Checks that a text is UTF-8 without NUL bytes; on a fault sets the line
 // and column of the offending byte.
-bool check_text_bytes(const std::string& text, int& line, int& column, std::string& what);
+bool check_text_bytes(std::string_view text, int& line, int& column, std::string& what);
 
 // Reads a whole file. On failure sets `error` to the ERROR line.
 bool read_text_file(const std::string& path, std::string& text, std::string& error);

@@ -105,6 +105,11 @@ const unsigned char* read_record(DataSet& ds, int32_t* status) {
         return nullptr;
     }
     const unsigned char* row = ds.table->row(ds.row_at(ds.position));
+    // A sorted work table reads its source's rows out of their stored order:
+    // ask for the row a few reads ahead while this one is copied.
+    constexpr int64_t kAhead = 16;
+    if (ds.order && ds.position + kAhead < ds.readable_count())
+        __builtin_prefetch(ds.table->row(ds.row_at(ds.position + kAhead)));
     if (ds.in_groups && !same_key(ds, row)) {
         ds.has_record = false;
         return nullptr;
@@ -194,11 +199,11 @@ extern "C" int32_t mh_get_table_attribute(void* data, int32_t code, void* value)
     switch (code) {
     case TABLE_DESCRIPTOR: {
         TableDescriptor d = ds->descriptor;
-        d.observation_count = view ? -1 : ds->table->count;
+        d.observation_count = view ? -1 : ds->stored_count();
         std::memcpy(value, &d, sizeof d);
         return mh::DATA_OK;
     }
-    case TABLE_STORED_COUNT: v = view ? -1 : ds->table->count; break;
+    case TABLE_STORED_COUNT: v = view ? -1 : ds->stored_count(); break;
     case TABLE_RECORD_LENGTH: v = ds->table->record_length; break;
     case TABLE_FILTERED_COUNT: v = ds->passing_count(); break;
     case TABLE_COUNT_EXACT: v = view ? 0 : 1; break;

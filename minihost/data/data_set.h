@@ -9,8 +9,10 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
+#include "core/large_memory.h"
 #include "data/data_library.h"
 #include "host/data_records.h"
 
@@ -51,7 +53,7 @@ struct Table {
     std::vector<Variable> vars;
     int32_t record_length = 0;
     int64_t count = 0;
-    std::vector<unsigned char> rows;
+    std::vector<unsigned char, LargeAllocator<unsigned char>> rows;
 
     const unsigned char* row(int64_t i) const { return rows.data() + i * record_length; }
     void finish_layout();         // offsets, record length and VariableInfo
@@ -83,6 +85,9 @@ std::unique_ptr<WhereFilter> compile_where_text(const std::string& text, std::sh
 
 struct Binding;
 
+// Row numbers of a table, in some order.
+using RowList = std::vector<int64_t, LargeAllocator<int64_t>>;
+
 enum class DataKind { Member, View, Work };
 
 struct DataSet {
@@ -97,13 +102,26 @@ struct DataSet {
     int32_t where_mode = 0;
     int64_t obs_cap = -1;
 
+    // A sorted work table holds no copies: it reads the rows of its source's
+    // table in this order. Null: the table's rows as stored.
+    std::shared_ptr<const RowList> order;
+    int64_t stored_count() const {
+        return order ? static_cast<int64_t>(order->size()) : (table ? table->count : 0);
+    }
+    int64_t stored_row(int64_t k) const { return order ? (*order)[static_cast<size_t>(k)] : k; }
+
     // Rows that pass the filters, in stored order (all rows when `all_pass`).
     bool all_pass = true;
     std::vector<int64_t> passing;
-    int64_t passing_count() const { return all_pass ? (table ? table->count : 0) : static_cast<int64_t>(passing.size()); }
+    int64_t passing_count() const { return all_pass ? stored_count() : static_cast<int64_t>(passing.size()); }
     int64_t readable_count() const;      // under the OBS= cap
-    int64_t row_at(int64_t k) const { return all_pass ? k : passing[static_cast<size_t>(k)]; }
+    int64_t row_at(int64_t k) const { return all_pass ? stored_row(k) : passing[static_cast<size_t>(k)]; }
     void refilter();
+
+    // The last sort of the readable rows, so that a second sort by the same
+    // keys costs nothing; refilter() drops it.
+    std::vector<int32_t> sorted_keys;
+    std::shared_ptr<const RowList> sorted_rows;
 
     // Read position and BY-group state.
     int64_t position = 0;

@@ -334,13 +334,17 @@ void DataSet::refilter() {
     passing.clear();
     all_pass = !option_filter && !applied_filter;
     if (!all_pass && table) {
-        for (int64_t r = 0; r < table->count; ++r) {
+        const int64_t n = stored_count();
+        for (int64_t k = 0; k < n; ++k) {
+            const int64_t r = stored_row(k);
             const unsigned char* row = table->row(r);
             if (option_filter && !option_filter->matches(row)) continue;
             if (applied_filter && !applied_filter->matches(row)) continue;
             passing.push_back(r);
         }
     }
+    sorted_keys.clear();
+    sorted_rows.reset();
     position = 0;
     has_record = false;
     in_groups = false;
@@ -357,9 +361,21 @@ DataService::DataService(Host& h) : host(h) {
     apply_settings();
 }
 
-DataService::~DataService() = default;
+namespace {
+// The read path asks for the service on every record; the current host's
+// is kept here until that host changes or the service ends.
+DataService* g_current_service = nullptr;
+}  // namespace
 
-DataService& data_service() { return Host::current().service<DataService>(); }
+DataService::~DataService() {
+    if (g_current_service == this) g_current_service = nullptr;
+}
+
+DataService& data_service() {
+    Host& host = Host::current();
+    if (!g_current_service || &g_current_service->host != &host) g_current_service = &host.service<DataService>();
+    return *g_current_service;
+}
 
 void DataService::apply_settings() {
     if (settings_applied_) return;

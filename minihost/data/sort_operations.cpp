@@ -1,6 +1,7 @@
 // Work tables and sorting a data set into one.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <numeric>
 
 #include "core/host.h"
@@ -37,6 +38,119 @@ int compare_numbers(double a, double b) {
     bool ma = is_missing_value(a), mb = is_missing_value(b);
     if (ma || mb) return ma == mb ? 0 : (ma ? -1 : 1);   // missing values first
     return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+// An unsigned key whose order is that of compare_numbers: missing values
+// all 0, -0 as 0, and the sign bit turned so that negatives come first.
+uint64_t order_key(double v) {
+    if (is_missing_value(v)) return 0;
+    if (v == 0) v = 0;
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits >> 63 ? ~bits : bits | (uint64_t{1} << 63);
+}
+
+struct KeyedRow {
+    uint64_t key;
+    int64_t row;
+};
+
+// Stable LSD radix sort by key, 11 bits a pass; a pass in which every key
+// has the same digit is skipped.
+void radix_sort(std::vector<KeyedRow, mh::LargeAllocator<KeyedRow>>& items) {
+    constexpr int kBits = 11, kPasses = 6;
+    constexpr size_t kBuckets = size_t{1} << kBits;
+    const size_t n = items.size();
+    if (n < 2) return;
+    std::vector<size_t> counts(kPasses * kBuckets);
+    for (const KeyedRow& it : items)
+        for (int p = 0; p < kPasses; ++p) ++counts[p * kBuckets + ((it.key >> (p * kBits)) & (kBuckets - 1))];
+    std::vector<KeyedRow, mh::LargeAllocator<KeyedRow>> spare(n);   // not filled: every slot is written
+    KeyedRow* from = items.data();
+    KeyedRow* to = spare.data();
+    for (int p = 0; p < kPasses; ++p) {
+        size_t* c = &counts[p * kBuckets];
+        const int shift = p * kBits;
+        if (c[(from[0].key >> shift) & (kBuckets - 1)] == n) continue;
+        size_t sum = 0;
+        for (size_t b = 0; b < kBuckets; ++b) {
+            size_t k = c[b];
+            c[b] = sum;
+            sum += k;
+        }
+        for (size_t i = 0; i < n; ++i) to[c[(from[i].key >> shift) & (kBuckets - 1)]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != items.data()) std::copy(from, from + n, items.data());
+}
+
+// The readable rows of `source` in the order of `numbers` (variable numbers,
+// from 1), ascending and stable; with `first` also the first row of each key.
+void sort_rows(const DataSet& source, const std::vector<int32_t>& numbers, mh::RowList& all, mh::RowList* first) {
+    const mh::Table& in = *source.table;
+    const size_t n = static_cast<size_t>(source.readable_count());
+    all.resize(n);
+    if (numbers.size() == 1 && in.vars[static_cast<size_t>(numbers[0] - 1)].type == VARIABLE_NUMERIC) {
+        const mh::Variable& v = in.vars[static_cast<size_t>(numbers[0] - 1)];
+        std::vector<KeyedRow, mh::LargeAllocator<KeyedRow>> items;
+        items.reserve(n);
+        for (size_t k = 0; k < n; ++k) {
+            int64_t r = source.row_at(static_cast<int64_t>(k));
+            items.push_back({order_key(mh::widen_value(in.row(r) + v.offset, v.length)), r});
+        }
+        radix_sort(items);
+        for (size_t k = 0; k < n; ++k) all[k] = items[k].row;
+        if (first) first->reserve(n);   // of which only the pages used are touched
+        if (first)
+            for (size_t k = 0; k < n; ++k)
+                if (k == 0 || items[k].key != items[k - 1].key) first->push_back(items[k].row);
+        return;
+    }
+    for (size_t k = 0; k < n; ++k) all[k] = source.row_at(static_cast<int64_t>(k));
+    std::vector<Key> keys;
+    for (int32_t number : numbers) {
+        const mh::Variable& v = in.vars[static_cast<size_t>(number - 1)];
+        Key key;
+        key.numeric = v.type == VARIABLE_NUMERIC;
+        key.offset = v.offset;
+        key.length = v.length;
+        if (key.numeric) {
+            key.numbers.resize(static_cast<size_t>(in.count));
+            for (int64_t r : all) key.numbers[static_cast<size_t>(r)] = mh::widen_value(in.row(r) + v.offset, v.length);
+        }
+        keys.push_back(std::move(key));
+    }
+    auto compare = [&](int64_t a, int64_t b) {
+        for (const Key& k : keys) {
+            int c = k.numeric ? compare_numbers(k.numbers[static_cast<size_t>(a)], k.numbers[static_cast<size_t>(b)])
+                              : std::memcmp(in.row(a) + k.offset, in.row(b) + k.offset, static_cast<size_t>(k.length));
+            if (c) return c;
+        }
+        return 0;
+    };
+    std::stable_sort(all.begin(), all.end(), [&](int64_t a, int64_t b) { return compare(a, b) < 0; });
+    if (first)
+        std::unique_copy(all.begin(), all.end(), std::back_inserter(*first),
+                         [&](int64_t a, int64_t b) { return compare(a, b) == 0; });
+}
+
+// The first of each run of equal keys in rows already sorted by them.
+mh::RowList first_of_each_key(const mh::Table& in, const mh::RowList& sorted,
+                                       const std::vector<int32_t>& numbers) {
+    auto same = [&](int64_t a, int64_t b) {
+        for (int32_t number : numbers) {
+            const mh::Variable& v = in.vars[static_cast<size_t>(number - 1)];
+            const unsigned char* x = in.row(a) + v.offset;
+            const unsigned char* y = in.row(b) + v.offset;
+            if (v.type == VARIABLE_NUMERIC ? compare_numbers(mh::widen_value(x, v.length), mh::widen_value(y, v.length)) != 0
+                                           : std::memcmp(x, y, static_cast<size_t>(v.length)) != 0)
+                return false;
+        }
+        return true;
+    };
+    mh::RowList first;
+    std::unique_copy(sorted.begin(), sorted.end(), std::back_inserter(first), same);
+    return first;
 }
 
 }  // namespace
@@ -88,7 +202,9 @@ extern "C" int32_t mh_close_work_table(void* table, int32_t mode) {
 
 // Sorts the records the source would read (under its filters and OBS= cap)
 // into the target, ascending and stable; the target's variables are the
-// source's, numbered alike.
+// source's, numbered alike. The target reads the source's rows in the
+// sorted order; the source keeps that order for the next sort by the same
+// keys.
 extern "C" int32_t mh_run_sort(SortRequest* request, int32_t) {
     if (!request) return mh::DATA_BAD_ARGUMENT;
     DataSet* source = data_service().lookup(request->source);
@@ -96,56 +212,34 @@ extern "C" int32_t mh_run_sort(SortRequest* request, int32_t) {
     if (!source || !target || source == target) return mh::DATA_BAD_HANDLE;
     const mh::Table& in = *source->table;
     if (request->key_count < 1 || !request->keys) return mh::DATA_BAD_ARGUMENT;
-    std::vector<int64_t> rows(static_cast<size_t>(source->readable_count()));
-    for (size_t k = 0; k < rows.size(); ++k) rows[k] = source->row_at(static_cast<int64_t>(k));
-
-    std::vector<Key> keys;
-    for (int32_t k = 0; k < request->key_count; ++k) {
-        int32_t number = request->keys[k];
+    std::vector<int32_t> numbers(request->keys, request->keys + request->key_count);
+    for (int32_t number : numbers)
         if (number < 1 || number > static_cast<int32_t>(in.vars.size())) return mh::DATA_BAD_ARGUMENT;
-        const mh::Variable& v = in.vars[static_cast<size_t>(number - 1)];
-        Key key;
-        key.numeric = v.type == VARIABLE_NUMERIC;
-        key.offset = v.offset;
-        key.length = v.length;
-        if (key.numeric) {
-            key.numbers.resize(static_cast<size_t>(in.count));
-            for (int64_t r : rows) key.numbers[static_cast<size_t>(r)] = mh::widen_value(in.row(r) + v.offset, v.length);
-        }
-        keys.push_back(std::move(key));
-    }
-    auto compare = [&](int64_t a, int64_t b) {
-        for (const Key& k : keys) {
-            int c = k.numeric ? compare_numbers(k.numbers[static_cast<size_t>(a)], k.numbers[static_cast<size_t>(b)])
-                              : std::memcmp(in.row(a) + k.offset, in.row(b) + k.offset, static_cast<size_t>(k.length));
-            if (c) return c;
-        }
-        return 0;
-    };
-    std::stable_sort(rows.begin(), rows.end(), [&](int64_t a, int64_t b) { return compare(a, b) < 0; });
-    if (request->one_record_per_key)
-        rows.erase(std::unique(rows.begin(), rows.end(), [&](int64_t a, int64_t b) { return compare(a, b) == 0; }),
-                   rows.end());
 
-    auto out = std::make_shared<mh::Table>();
-    out->vars = in.vars;
-    out->finish_layout();
-    out->count = static_cast<int64_t>(rows.size());
-    out->rows.resize(rows.size() * static_cast<size_t>(in.record_length));
-    unsigned char* dst = out->rows.data();
-    for (int64_t r : rows) {
-        std::memcpy(dst, in.row(r), static_cast<size_t>(in.record_length));
-        dst += in.record_length;
+    std::shared_ptr<const mh::RowList> order;
+    const bool distinct = request->one_record_per_key != 0;
+    if (source->sorted_rows && source->sorted_keys == numbers) {
+        order = distinct ? std::make_shared<const mh::RowList>(first_of_each_key(in, *source->sorted_rows, numbers))
+                         : source->sorted_rows;
+    } else {
+        auto all = std::make_shared<mh::RowList>();
+        auto first = distinct ? std::make_shared<mh::RowList>() : nullptr;
+        sort_rows(*source, numbers, *all, first.get());
+        source->sorted_keys = numbers;
+        source->sorted_rows = all;
+        order = distinct ? std::shared_ptr<const mh::RowList>(first) : all;
     }
+
     // The table's bindings and record buffer belong to its earlier contents.
     for (auto& b : target->bindings) data_service().bindings.erase(&b->record);
     target->bindings.clear();
-    target->table = out;
+    target->table = source->table;
+    target->order = order;
     target->option_filter.reset();
     target->applied_filter = nullptr;
     target->refilter();
-    target->current.assign(static_cast<size_t>(std::max<int32_t>(1, out->record_length)), ' ');
-    target->descriptor.observation_count = out->count;
+    target->current.assign(static_cast<size_t>(std::max<int32_t>(1, in.record_length)), ' ');
+    target->descriptor.observation_count = target->stored_count();
     target->work_open = false;
     return mh::DATA_OK;
 }

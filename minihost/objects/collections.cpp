@@ -1,9 +1,11 @@
 #include "objects/collections.h"
 
+#include <bit>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
+#include "core/large_memory.h"
 #include "host/message_ids.h"
 #include "objects/object_model.h"
 
@@ -11,20 +13,55 @@ namespace mh {
 
 namespace {
 
-struct Item {
-    ArgValue key;     // arrays only
-    ArgValue value;
+// A collection's values (or keys), 16 bytes each, in chunks that double in
+// size and never move: a growing collection neither copies its items nor
+// touches memory before it holds them, and a small one stays small.
+class Items {
+public:
+    Items() = default;
+    Items(const Items&) = delete;
+    Items& operator=(const Items&) = delete;
+    ~Items() { clear(); }
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    ArgValue& operator[](size_t i) const {
+        size_t k = chunk_of(i);
+        return chunks_[k][i - first_of(k)];
+    }
+    void push_back(ArgValue v) {
+        size_t k = chunk_of(size_);
+        if (k == chunks_.size()) chunks_.push_back(LargeAllocator<ArgValue>().allocate(chunk_size(k)));
+        new (&chunks_[k][size_ - first_of(k)]) ArgValue(std::move(v));
+        ++size_;
+    }
+    void clear() {
+        for (size_t i = 0; i < size_; ++i) (*this)[i].~ArgValue();
+        for (size_t k = 0; k < chunks_.size(); ++k) LargeAllocator<ArgValue>().deallocate(chunks_[k], chunk_size(k));
+        chunks_.clear();
+        size_ = 0;
+    }
+
+private:
+    static constexpr int kFirstBits = 4;   // the first two chunks hold 16 items each
+    static size_t chunk_of(size_t i) { return static_cast<size_t>(std::bit_width(i >> kFirstBits)); }
+    static size_t first_of(size_t k) { return k ? size_t{1} << (kFirstBits + k - 1) : 0; }
+    static size_t chunk_size(size_t k) { return k ? first_of(k) : size_t{1} << kFirstBits; }
+    std::vector<ArgValue*> chunks_;
+    size_t size_ = 0;
 };
 
 class CollectionState : public ObjectState {
 public:
     explicit CollectionState(bool keyed) : keyed(keyed) {}
     bool keyed;
-    std::vector<Item> items;
+    Items values;   // an item is its value
+    Items keys;     // arrays only, alongside the values
     std::unordered_map<std::string, size_t> index;   // key text -> position from 0 (arrays)
 
     void clear() {
-        items.clear();
+        values.clear();
+        keys.clear();
         index.clear();
     }
 };
@@ -32,13 +69,13 @@ public:
 class IteratorState : public ObjectState {
 public:
     uint64_t collection = 0;   // serial of the collection walked
-    size_t position = 0;       // from 0; items.size() is past the last
+    size_t position = 0;       // from 0; values.size() is past the last
 };
 
 // What one message needs to know about its collection and its arguments.
 struct Call {
     ObjectModel& model;
-    std::string where;
+    const std::string& where;
     CollectionState* state;
     ArgList args;
 
@@ -69,7 +106,7 @@ struct Call {
         MsgArg* a = find_arg(args, TAG_INDEX);
         int64_t i = 0;
         if (!a || !integer_of(*a, i)) return fail("give the position, from 1, as argument 152 of type ARG_INT.");
-        if (i < 1 || static_cast<uint64_t>(i) > state->items.size()) return 0;
+        if (i < 1 || static_cast<uint64_t>(i) > state->values.size()) return 0;
         position = static_cast<size_t>(i - 1);
         return 1;
     }
@@ -102,23 +139,24 @@ int32_t add_item(const Call& c) {
     CollectionState& s = *c.state;
     if (s.keyed) {
         if (int32_t t = check_tags(c.args, {TAG_KEY, TAG_VALUE}, c.where); t < 0) return t;
-        Item item;
-        if (int32_t t = c.value_arg(TAG_KEY, item.key); t < 0) return t;
-        if (int32_t t = c.value_arg(TAG_VALUE, item.value); t < 0) return t;
-        std::string k = item.key.key_text();
+        ArgValue key, value;
+        if (int32_t t = c.value_arg(TAG_KEY, key); t < 0) return t;
+        if (int32_t t = c.value_arg(TAG_VALUE, value); t < 0) return t;
+        std::string k = key.key_text();
         auto it = s.index.find(k);
         if (it != s.index.end()) {
-            s.items[it->second].value = std::move(item.value);
+            s.values[it->second] = std::move(value);
             return 0;
         }
-        s.items.push_back(std::move(item));
-        s.index.emplace(std::move(k), s.items.size() - 1);
+        s.keys.push_back(std::move(key));
+        s.values.push_back(std::move(value));
+        s.index.emplace(std::move(k), s.values.size() - 1);
         return 0;
     }
     if (int32_t t = check_tags(c.args, {TAG_VALUE}, c.where); t < 0) return t;
-    Item item;
-    if (int32_t t = c.value_arg(TAG_VALUE, item.value); t < 0) return t;
-    s.items.push_back(std::move(item));
+    ArgValue value;
+    if (int32_t t = c.value_arg(TAG_VALUE, value); t < 0) return t;
+    s.values.push_back(std::move(value));
     return 0;
 }
 
@@ -128,8 +166,8 @@ int32_t find_item(const Call& c) {
     if (int32_t t = c.value_arg(TAG_VALUE, wanted); t < 0) return t;
     std::string text = wanted.key_text();
     int64_t found = 0;
-    for (size_t i = 0; i < c.state->items.size() && !found; ++i)
-        if (c.state->items[i].value.key_text() == text) found = static_cast<int64_t>(i) + 1;
+    for (size_t i = 0; i < c.state->values.size() && !found; ++i)
+        if (c.state->values[i].key_text() == text) found = static_cast<int64_t>(i) + 1;
     if (MsgArg* out = find_arg(c.args, TAG_RESULT))
         if (int32_t t = write_output(c, *out, ArgValue::integer(found)); t < 0) return t;
     return found ? 1 : 0;
@@ -151,7 +189,7 @@ int32_t get_item(const Call& c) {
         ArgValue::write_null(*out);
         return found;
     }
-    return write_output(c, *out, c.state->items[pos].value);
+    return write_output(c, *out, c.state->values[pos]);
 }
 
 int32_t replace_item(const Call& c) {
@@ -162,7 +200,7 @@ int32_t replace_item(const Call& c) {
     int32_t found = c.locate(pos);
     if (found < 0) return found;
     if (found == 0) return OBJ_ABSENT;
-    c.state->items[pos].value = std::move(value);
+    c.state->values[pos] = std::move(value);
     return 0;
 }
 
@@ -212,7 +250,7 @@ void install_collections(ObjectModel& model) {
     base.add_getter(PROP_ITEM_COUNT, "item_count", [&model](HostObject* self, MsgArg& arg) {
         auto* state = model.state<CollectionState>(self);
         if (!state) return OBJ_BAD_ARGUMENT;
-        ArgValue n = ArgValue::integer(static_cast<int64_t>(state->items.size()));
+        ArgValue n = ArgValue::integer(static_cast<int64_t>(state->values.size()));
         if (arg.type != ARG_INT && arg.type != ARG_LENGTH && arg.type != ARG_DOUBLE) {
             object_error("collection item_count (158): read it as ARG_INT, ARG_LENGTH or ARG_DOUBLE.");
             return OBJ_BAD_ARGUMENT;
@@ -241,15 +279,15 @@ void install_collections(ObjectModel& model) {
         IteratorState* it;
         if (int32_t t = walked(self, "iterator_first (196)", coll, it); t < 0) return t;
         it->position = 0;
-        return coll->items.empty() ? 0 : 1;
+        return coll->values.empty() ? 0 : 1;
     });
     iter.add_message(MSG_ITERATOR_NEXT, "iterator_next", [walked](HostObject* self, ArgList args) {
         if (int32_t t = check_tags(args, {}, "CollectionIterator iterator_next (195)"); t < 0) return t;
         CollectionState* coll;
         IteratorState* it;
         if (int32_t t = walked(self, "iterator_next (195)", coll, it); t < 0) return t;
-        if (it->position < coll->items.size()) ++it->position;
-        return it->position < coll->items.size() ? 1 : 0;
+        if (it->position < coll->values.size()) ++it->position;
+        return it->position < coll->values.size() ? 1 : 0;
     });
     auto reader = [walked](bool key) {
         return [walked, key](HostObject* self, MsgArg& arg) -> int32_t {
@@ -260,13 +298,13 @@ void install_collections(ObjectModel& model) {
                 ArgValue::write_null(arg);
                 return t;
             }
-            if (it->position >= coll->items.size()) {
+            if (it->position >= coll->values.size()) {
                 ArgValue::write_null(arg);
                 return OBJ_ABSENT;
             }
-            ArgValue v = key ? (coll->keyed ? coll->items[it->position].key
+            ArgValue v = key ? (coll->keyed ? coll->keys[it->position]
                                             : ArgValue::integer(static_cast<int64_t>(it->position) + 1))
-                             : coll->items[it->position].value;
+                             : coll->values[it->position];
             if (v.write_to(arg)) return 0;
             ArgValue::write_null(arg);
             object_error(std::string("CollectionIterator ") + what + ": the item is " + v.describe() +

@@ -10,7 +10,6 @@ namespace mh {
 namespace {
 
 bool integer_family(uint8_t t) { return t == ARG_CHAR || t == ARG_INT || t == ARG_LENGTH || t == ARG_FLAG; }
-bool text_family(uint8_t t) { return t == ARG_TEXT || t == ARG_STRING; }
 bool pointer_family(uint8_t t) { return t == ARG_POINTER || t == ARG_CHARPTR || t == ARG_OBJECT; }
 
 }  // namespace
@@ -83,61 +82,88 @@ void object_error(const std::string& text) { Host::current().log().line("ERROR: 
 
 // ------------------------------------------------------------------ ArgValue
 
+ArgValue::ArgValue(const ArgValue& other) : type_(other.type_), value_(other.value_) {
+    if (type_ == ARG_TEXT && other.value_.text) {
+        std::string_view t = other.text();
+        value_.text = new char[sizeof(size_t) + t.size()];
+        std::memcpy(value_.text, other.value_.text, sizeof(size_t) + t.size());
+    }
+}
+
+ArgValue::~ArgValue() {
+    if (type_ == ARG_TEXT) delete[] value_.text;
+}
+
+std::string_view ArgValue::text() const {
+    if (!value_.text) return std::string_view("", 0);
+    size_t n;
+    std::memcpy(&n, value_.text, sizeof n);
+    return {value_.text + sizeof n, n};
+}
+
 bool ArgValue::from_arg(const MsgArg& arg, ArgValue& out) {
     out = ArgValue();
-    out.type_ = arg.type;
     switch (arg.type) {
     case ARG_CHAR:
     case ARG_INT:
     case ARG_LENGTH:
     case ARG_FLAG:
-        integer_of(arg, out.integer_);
-        return true;
+        integer_of(arg, out.value_.integer);
+        break;
     case ARG_DOUBLE:
-        out.number_ = arg.value.f64;
-        return true;
+        out.value_.number = arg.value.f64;
+        break;
     case ARG_POINTER:
     case ARG_CHARPTR:
-        out.pointer_ = arg.value.ptr;
-        return true;
+        out.value_.pointer = arg.value.ptr;
+        break;
     case ARG_OBJECT:
-        out.pointer_ = arg.value.object;
-        return true;
+        out.value_.pointer = arg.value.object;
+        break;
     case ARG_STRING:
-        out.string_ = arg.value.string;
-        return true;
+        out.value_.string = arg.value.string;
+        break;
     case ARG_TEXT:
         if (!arg.data && arg.count) return false;
-        if (arg.count) out.text_.assign(static_cast<const char*>(arg.data), arg.count);
-        return true;
+        out.value_.text = nullptr;
+        if (arg.count) {
+            size_t n = arg.count;
+            out.value_.text = new char[sizeof n + n];
+            std::memcpy(out.value_.text, &n, sizeof n);
+            std::memcpy(out.value_.text + sizeof n, arg.data, n);
+        }
+        break;
     default:
-        out.type_ = 0;
         return false;
     }
+    out.type_ = arg.type;
+    return true;
 }
 
 ArgValue ArgValue::integer(int64_t v) {
     ArgValue a;
     a.type_ = ARG_INT;
-    a.integer_ = v;
+    a.value_.integer = v;
     return a;
 }
 
 std::string ArgValue::key_text() const {
-    if (text_family(type_)) {
-        if (type_ == ARG_STRING) return string_ ? "T" + std::string(string_->text, string_->length) : "N";
-        return "T" + text_;
+    if (type_ == ARG_STRING) {
+        const HostString string = value_.string;
+        return string ? "T" + std::string(string->text, string->length) : "N";
     }
-    if (integer_family(type_)) return "I" + std::to_string(integer_);
+    if (type_ == ARG_TEXT) return "T" + std::string(text());
+    if (integer_family(type_)) return "I" + std::to_string(value_.integer);
     if (type_ == ARG_DOUBLE) {
         // An integral double is the same key as that integer.
-        if (number_ >= -9.2e18 && number_ <= 9.2e18 && number_ == static_cast<double>(static_cast<int64_t>(number_)))
-            return "I" + std::to_string(static_cast<int64_t>(number_));
+        const double number = value_.number;
+        if (number >= -9.2e18 && number <= 9.2e18 && number == static_cast<double>(static_cast<int64_t>(number)))
+            return "I" + std::to_string(static_cast<int64_t>(number));
         uint64_t bits;
-        std::memcpy(&bits, &number_, sizeof bits);
+        std::memcpy(&bits, &number, sizeof bits);
         return "D" + std::to_string(bits);
     }
-    if (pointer_family(type_)) return "P" + std::to_string(reinterpret_cast<uintptr_t>(pointer_));
+    if (pointer_family(type_)) return "P" + std::to_string(reinterpret_cast<uintptr_t>(value_.pointer));
     return "";
 }
 
@@ -154,33 +180,34 @@ bool ArgValue::write_to(MsgArg& out) const {
     v.value.ptr = nullptr;
     if (integer_family(want)) {
         if (!integer_family(type_)) return false;
-        if (want == ARG_CHAR) v.value.ch = static_cast<uint8_t>(integer_);
-        else if (want == ARG_FLAG) v.value.f.flag = static_cast<int32_t>(integer_);
-        else v.value.i32 = static_cast<int32_t>(integer_);
+        if (want == ARG_CHAR) v.value.ch = static_cast<uint8_t>(value_.integer);
+        else if (want == ARG_FLAG) v.value.f.flag = static_cast<int32_t>(value_.integer);
+        else v.value.i32 = static_cast<int32_t>(value_.integer);
     } else if (want == ARG_DOUBLE) {
-        if (type_ == ARG_DOUBLE) v.value.f64 = number_;
-        else if (integer_family(type_)) v.value.f64 = static_cast<double>(integer_);
+        if (type_ == ARG_DOUBLE) v.value.f64 = value_.number;
+        else if (integer_family(type_)) v.value.f64 = static_cast<double>(value_.integer);
         else return false;
     } else if (want == ARG_STRING) {
-        if (type_ == ARG_STRING) v.value.string = string_;
-        else if (type_ == ARG_TEXT) v.value.string = Host::current().intern(text_.data(), text_.size());
+        if (type_ == ARG_STRING) v.value.string = value_.string;
+        else if (type_ == ARG_TEXT) v.value.string = Host::current().intern(text().data(), text().size());
         else return false;
     } else if (want == ARG_TEXT) {
         if (type_ == ARG_TEXT) {
-            v.count = text_.size();
-            v.data = text_.data();
+            v.count = text().size();
+            v.data = text().data();
         } else if (type_ == ARG_STRING) {
-            v.count = string_ ? string_->length : 0;
-            v.data = string_ ? string_->text : nullptr;
+            const HostString string = value_.string;
+            v.count = string ? string->length : 0;
+            v.data = string ? string->text : nullptr;
         } else {
             return false;
         }
     } else if (want == ARG_POINTER || want == ARG_CHARPTR) {
         if (type_ != ARG_POINTER && type_ != ARG_CHARPTR) return false;
-        v.value.ptr = const_cast<void*>(pointer_);
+        v.value.ptr = const_cast<void*>(value_.pointer);
     } else if (want == ARG_OBJECT) {
         if (type_ != ARG_OBJECT) return false;
-        v.value.object = static_cast<HostObject*>(const_cast<void*>(pointer_));
+        v.value.object = static_cast<HostObject*>(const_cast<void*>(value_.pointer));
     } else {
         return false;
     }

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "host/host_records.h"
 
@@ -55,6 +56,16 @@ public:
     static bool from_arg(const MsgArg& arg, ArgValue& out);
     static ArgValue integer(int64_t v);
 
+    ArgValue() = default;
+    ArgValue(const ArgValue& other);
+    ArgValue(ArgValue&& other) noexcept : type_(other.type_), value_(other.value_) { other.type_ = 0; }
+    ArgValue& operator=(ArgValue other) noexcept {
+        std::swap(type_, other.type_);
+        std::swap(value_, other.value_);
+        return *this;
+    }
+    ~ArgValue();
+
 
     uint8_t type() const { return type_; }
 
@@ -78,12 +89,19 @@ public:
     std::string describe() const;   // for log lines: "a HostString", "an integer", ...
 
 private:
+    std::string_view text() const;   // ARG_TEXT
+
+    // 16 bytes, so that a collection of many numbers stays small. A copied
+    // text is one block: its length, then its bytes; null when empty.
     uint8_t type_ = 0;
-    int64_t integer_ = 0;
-    double number_ = 0;
-    const void* pointer_ = nullptr;   // ARG_POINTER, ARG_CHARPTR, ARG_OBJECT
-    HostString string_ = nullptr;
-    std::string text_;
+    union Value {
+        int64_t integer;
+        double number;
+        const void* pointer;   // ARG_POINTER, ARG_CHARPTR, ARG_OBJECT
+        HostString string;
+        char* text;
+    } value_{0};
 };
+static_assert(sizeof(ArgValue) == 16);
 
 }  // namespace mh

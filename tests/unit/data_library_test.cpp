@@ -63,15 +63,15 @@ TEST_F(DataTest, ReadsQuotingLineEndsAndByteOrderMark) {
 }
 
 TEST_F(DataTest, AColumnIsCharacterFromItsFirstText) {
-    write("late.csv", "late,n\n1,1\n\"2\",2.50\nx,3\n");
+    write("late.csv", "late,n\n1,1\n\"2\",2.50\n\"x \"\"y\"\"\",3\n");
     auto* d = open("late");
     ASSERT_NE(d, nullptr) << error();
-    EXPECT_EQ(read_all(d), (Rows{{"1", "1"}, {"2", "2.5"}, {"x", "3"}}));
+    EXPECT_EQ(read_all(d), (Rows{{"1    ", "1"}, {"2    ", "2.5"}, {"x \"y\"", "3"}}));
     // Declared character, a column of numbers keeps its texts.
     write("late.vars.csv", "name,type\nn,character\n");
     d = open("late");
     ASSERT_NE(d, nullptr) << error();
-    EXPECT_EQ(read_all(d), (Rows{{"1", "1   "}, {"2", "2.50"}, {"x", "3   "}}));
+    EXPECT_EQ(read_all(d), (Rows{{"1    ", "1   "}, {"2    ", "2.50"}, {"x \"y\"", "3   "}}));
 }
 
 TEST_F(DataTest, EmptyFileHasNoVariables) {
@@ -347,10 +347,17 @@ TEST_F(DataTest, MalformedInputIsAnErrorWithFileLineAndColumn) {
         {"header without a name", {{"m.csv", "a,,c\n1,2,3\n"}}, "m", "m.csv", 1, 3, "has no variable name"},
         {"header name twice", {{"m.csv", "a,A\n1,2\n"}}, "m", "m.csv", 1, 3, "used twice"},
         {"NUL byte", {{"m.csv", std::string("a\n1\n2\0\n", 7)}}, "m", "m.csv", 3, 2, "NUL byte"},
+        // A fault of the bytes anywhere comes before any other fault.
+        {"ragged row, then not UTF-8", {{"m.csv", "a,b\n1,2,3\n4,\xFF\n"}}, "m", "m.csv", 3, 3, "not UTF-8"},
+        {"quote inside a value, then a NUL byte", {{"m.csv", std::string("a\nx\"y\n\0\n", 8)}}, "m", "m.csv", 3,
+         1, "NUL byte"},
+        {"header name twice, then not UTF-8", {{"m.csv", "a,A\n\"\xC3(\"\n"}}, "m", "m.csv", 2, 2, "not UTF-8"},
         {"not UTF-8", {{"m.csv", "a\nb\xFF\n"}}, "m", "m.csv", 2, 2, "not UTF-8"},
         {"sidecar names an unknown variable",
          {{"m.csv", "a,b\n1,2\n"}, {"m.vars.csv", "name,type\nb,numeric\nnope,numeric\n"}},
          "m", "m.vars.csv", 3, 1, "no variable \"nope\""},
+        {"sidecar names an unknown variable, member has a ragged row",
+         {{"m.csv", "a,b\n1,2,3\n"}, {"m.vars.csv", "name\nnope\n"}}, "m", "m.csv", 2, 5, "has 3 values"},
         {"sidecar names an unknown type",
          {{"m.csv", "a,b\n1,2\n"}, {"m.vars.csv", "name,type\na,date\n"}}, "m", "m.vars.csv", 2, 3,
          "type \"date\" is not known"},

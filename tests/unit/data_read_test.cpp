@@ -350,7 +350,8 @@ protected:
         EXPECT_EQ(create_work_table(&desc, &table), 0);
         return table;
     }
-    std::vector<double> sorted(void* source, int32_t variable, bool distinct) {
+    // Sorts by one variable into a new work table and opens it.
+    void* sort_into(void* source, int32_t variable, bool distinct) {
         void* table = make_work_table();
         SortRequest request{};
         request.source = source;
@@ -361,6 +362,10 @@ protected:
         request.option_130 = 1;
         EXPECT_EQ(run_sort(&request, 1), 0);
         EXPECT_EQ(open_work_table(table, WORK_TABLE_OPEN_READ), 0);
+        return table;
+    }
+    std::vector<double> sorted(void* source, int32_t variable, bool distinct) {
+        void* table = sort_into(source, variable, distinct);
         ReadBinding* b = create_read_binding(table, 1);
         double value = 0;
         EXPECT_EQ(bind_variable(b, variable, 0, &value, 8, 8, 0, 0), 0);
@@ -391,6 +396,50 @@ TEST_F(SortTest, SortsIntoAWorkTableWithAndWithoutOneRecordPerKey) {
     // The source's own read position is left alone.
     int32_t status;
     ASSERT_NE(next_record(d, &status), nullptr);
+}
+
+// Negative and positive values, zeros of both signs, missing values and
+// many ties come out as a stable sort of the values puts them, whichever of
+// the two sorts of one key runs first, and also from a sorted table.
+TEST_F(SortTest, NumericSortKeepsStoredOrderAmongEqualValues) {
+    const char* pool[] = {"-1e300", "-2.5", "-0", "0", "1e-300", "3", "1e15", ".", "", "-2.5e-3"};
+    std::string csv = "id,v\n";
+    std::vector<std::pair<double, std::string>> rows;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        uint32_t pick = (seed >> 16) % 20;
+        std::string v = pick < 10 ? pool[pick] : std::to_string(static_cast<int>(pick) - 15) + ".5";
+        std::string id = "r" + std::to_string(i);
+        csv += id + "," + v + "\n";
+        double d = v.empty() || v == "." ? missing_value() : std::stod(v);
+        rows.push_back({d, id});
+    }
+    write("r.csv", csv);
+    std::vector<std::string> all, first;
+    std::vector<std::pair<double, std::string>> order = rows;
+    auto key = [](double d) { return is_missing_value(d) ? -HUGE_VAL : d; };
+    std::stable_sort(order.begin(), order.end(), [&](auto& a, auto& b) { return key(a.first) < key(b.first); });
+    for (size_t i = 0; i < order.size(); ++i) {
+        all.push_back(order[i].second);
+        if (i == 0 || key(order[i].first) != key(order[i - 1].first)) first.push_back(order[i].second);
+    }
+    auto ids = [&](void* source, bool distinct) {
+        void* table = sort_into(source, 2, distinct);
+        std::vector<std::string> out;
+        for (auto& row : read_all(table)) out.push_back(row[0].substr(0, row[0].find(' ')));
+        return std::pair<void*, std::vector<std::string>>{table, out};
+    };
+    for (bool distinct_first : {true, false}) {
+        auto* d = open("r");
+        ASSERT_NE(d, nullptr) << error();
+        EXPECT_EQ(ids(d, distinct_first).second, distinct_first ? first : all) << distinct_first;
+        auto [table, again] = ids(d, !distinct_first);
+        EXPECT_EQ(again, distinct_first ? all : first) << distinct_first;
+        EXPECT_EQ(attr(table, TABLE_STORED_COUNT), static_cast<int64_t>(again.size()));
+        // A sorted table sorted again by the same key keeps its order.
+        EXPECT_EQ(ids(table, false).second, again);
+    }
 }
 
 TEST_F(SortTest, SortsByCharacterAndSeveralKeysKeepingStoredOrder) {

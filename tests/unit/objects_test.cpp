@@ -293,6 +293,15 @@ TEST_F(CollectionsTest, ListKeepsOrderFromOneInEveryForm) {
     EXPECT_EQ(get(list, arg_int(TAG_INDEX, 1), ARG_DOUBLE).value.f64, 7.0);
     EXPECT_EQ(get(list, arg_int(TAG_INDEX, 2), ARG_STRING).value.string, make_string("text", 4));
 
+    // Texts stay when the list grows; an empty text reads as a text, not as null.
+    for (int i = 0; i < 1000; ++i) send(other, MSG_ADD_ITEM, {text_arg(TAG_VALUE, "t" + std::to_string(i))});
+    EXPECT_EQ(send(other, MSG_ADD_ITEM, {arg_text(TAG_VALUE, "", 0)}), 0);
+    EXPECT_EQ(text_of(get(other, arg_int(TAG_INDEX, 1), ARG_TEXT)), "t0");
+    EXPECT_EQ(text_of(get(other, arg_int(TAG_INDEX, 1000), ARG_TEXT)), "t999");
+    MsgArg empty = get(other, arg_int(TAG_INDEX, 1001), ARG_TEXT);
+    EXPECT_EQ(empty.count, 0u);
+    EXPECT_NE(empty.data, nullptr);
+
     for (int index : {0, 6, -1}) {
         MsgArg out = get(list, arg_int(TAG_INDEX, index), ARG_OBJECT, &st);
         EXPECT_EQ(st, 0) << index;

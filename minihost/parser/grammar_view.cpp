@@ -103,4 +103,41 @@ std::vector<int> GrammarView::continuation(int k) const {
     return out;
 }
 
+std::string GrammarView::dataset_option(int slot) const {
+    // Every production the parser can choose stands in the prediction table.
+    const int16_t* predict = table(GRAMMAR_PREDICT);
+    for (int i = 0; i < predict_count_; ++i) {
+        int p = (predict[i] > 0 ? predict[i] : -predict[i]) - 1;
+        if (p < 0) continue;
+        int count = 0;
+        const int16_t* symbols = rhs(p, count);
+        bool stores = false;
+        for (int j = 0; j < count && !stores; ++j) {
+            int a = -symbols[j] - 1;
+            if (a < 0 || action_type(a) != STORE_DATASET) continue;
+            std::vector<int> args = action_arguments(a);
+            stores = !args.empty() && args[0] == slot;
+        }
+        if (!stores) continue;
+        // The option's keyword is the production's first grammar symbol
+        // (symbols are stored last first); a nonterminal of several spellings
+        // names it by its cheapest one.
+        for (int j = count; j-- > 0;) {
+            int s = symbols[j];
+            if (s < 0) continue;
+            int terminal = s;
+            if (s > terminals_) {
+                std::vector<int> rest = continuation(s - first_nt_);
+                if (rest.empty()) return "";
+                terminal = rest.front();
+            }
+            std::string text = terminal_text(terminal);
+            if (text.size() > 1 && text.back() == '$') text.pop_back();
+            return text;
+        }
+        return "";
+    }
+    return "";
+}
+
 }  // namespace mh

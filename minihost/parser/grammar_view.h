@@ -55,6 +55,9 @@ public:
     std::vector<int> action_arguments(int a) const;
     // The cheapest terminal string that completes nonterminal k.
     std::vector<int> continuation(int k) const;
+    // The keyword of the option whose STORE_DATASET fills `slot` of the
+    // PROC statement ("$" dropped), or "" when no production stores there.
+    std::string dataset_option(int slot) const;
 
 private:
     const int16_t* table(int t) const { return static_cast<const int16_t*>(grammar_->tables[t]); }

@@ -40,7 +40,6 @@ constexpr uint8_t SLOT_NUMBER_LIST = 'N';
 constexpr uint8_t SLOT_VARIABLES = 'V';
 
 constexpr size_t MAX_STACK = 100000;
-constexpr int FLAG_BY_GROUPS = 7;
 
 std::string upper_text(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -322,7 +321,7 @@ bool StatementRun::store(const Token& t) {
 }
 
 DataSet* StatementRun::source_data(std::string& option) {
-    option = variable_source_ == 401 ? "MAPDATA" : variable_source_ == 402 ? "MAPRESPDATA" : "PLOTDATA";
+    option = g_.dataset_option(variable_source_);
     ParsedStatement* proc = ctx_.proc;
     if (!proc || variable_source_ <= 0 || variable_source_ > ctx_.proc_slots) return nullptr;
     return static_cast<DataSet*>(proc->options[variable_source_].value.handle);
@@ -337,8 +336,12 @@ bool StatementRun::resolve_item(int form) {
     DataSet* data = source_data(option);
     int line = names.empty() ? lexer_.line() : item_line_;
     if (!data) {
+        if (option.empty()) {
+            message(MSG_BAD_GRAMMAR, "variables are looked up in a data set that no option of the grammar opens");
+            return false;
+        }
         std::string what = names.empty() ? option_ : names.front();
-        message(MSG_NO_VARIABLE_SOURCE, line, what.c_str(), option.c_str());
+        message(MSG_NO_VARIABLE_SOURCE, line, what.c_str(), option.c_str(), ctx_.step.procedure.c_str());
         return false;
     }
     const std::string& data_name = ctx_.dataset_names[data];
@@ -471,8 +474,9 @@ bool StatementRun::perform(int a) {
     switch (type) {
     case PROC_STATEMENT:
         if (!first_) {
-            message(MSG_NOT_A_STATEMENT, look().line, "\"TERVO\"",
-                    statement_keywords(g_.first_nonterminal()).c_str());
+            // The procedure's own statement stands only at the head of the step.
+            message(MSG_NOT_A_STATEMENT, look().line, ("\"" + upper_text(look().text) + "\"").c_str(),
+                    ctx_.step.procedure.c_str(), statement_keywords(g_.first_nonterminal()).c_str());
             return false;
         }
         proc_pending_ = true;
@@ -495,7 +499,7 @@ bool StatementRun::perform(int a) {
     case END_STATEMENT:
         if (stmt_ && is_proc_) {
             for (const Statement& h : ctx_.step.host_statements)
-                if (first_word(h.text) == "BY") set_statement_flag(stmt_->flags, FLAG_BY_GROUPS);
+                if (first_word(h.text) == "BY") set_statement_flag(stmt_->flags, FLAG_PROC_BY_GROUPS);
         }
         return true;
     case SET_FLAG:
@@ -640,7 +644,8 @@ std::string StatementRun::statement_keywords(int symbol) const {
     for (int t = g_.token_classes() + 1; t < g_.end_marker(); ++t) {
         if (g_.predict(k, t) < 0) continue;
         std::string word = describe(t);
-        if (!first_ && word == "TERVO") continue;
+        // The statement that opens the step is no choice after it.
+        if (!first_ && word == ctx_.step.procedure) continue;
         out += (out.empty() ? "" : ", ") + word;
     }
     return out.empty() ? expected(symbol) : out;
@@ -652,7 +657,8 @@ void StatementRun::syntax_error(int symbol, const Token& t) {
     if (t.code == T_ENDJB) {
         message(MSG_ENDS_EARLY, t.line, want.c_str());
     } else if (!stmt_ && t.code == T_NAMEX) {
-        message(MSG_NOT_A_STATEMENT, t.line, what.c_str(), statement_keywords(symbol).c_str());
+        message(MSG_NOT_A_STATEMENT, t.line, what.c_str(), ctx_.step.procedure.c_str(),
+                statement_keywords(symbol).c_str());
     } else if (stmt_ && t.code == T_NAMEX && symbol > g_.terminal_count()) {
         std::string keyword(stmt_->keyword, sizeof stmt_->keyword);
         while (!keyword.empty() && keyword.back() == ' ') keyword.pop_back();

@@ -52,6 +52,10 @@ constexpr int16_t DIRECTIVE_DATASET_NAME_2 = 108;
 constexpr int16_t DIRECTIVE_DATASET_OPTIONS_BEGIN = 18;
 constexpr int16_t DIRECTIVE_DATASET_OPTIONS_END = 118;
 
+// Set by the host parser on the PROC statement when the step has BY groups;
+// no statement of the grammar sets it.
+constexpr int FLAG_PROC_BY_GROUPS = 7;
+
 // Values of the descriptor header.
 constexpr uint16_t GRAMMAR_FORMAT = 1;
 constexpr uint16_t GRAMMAR_FIRST_NONTERMINAL = 207;

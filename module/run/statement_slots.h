@@ -4,6 +4,8 @@
 // of its own statement kind.
 #pragma once
 
+#include "host/grammar_records.h"   // FLAG_PROC_BY_GROUPS, which the host sets
+
 // ---------------------------------------------------------------- option blocks
 
 // Highest slot of each statement's option block (slots 0..n).
@@ -26,7 +28,6 @@ constexpr int SLOT_PROC_PLOTCS = 424;          // kind 3
 constexpr int SLOT_PROC_MAPCS = 425;           // kind 3
 
 constexpr int FLAG_PROC_DISABLE_CRENDER_CHECK = 4;
-constexpr int FLAG_PROC_BY_GROUPS = 7;         // set by the host when BY groups are active
 constexpr int FLAG_PROC_CYCLEATTRS = 56;
 constexpr int FLAG_PROC_NOAUTOLEGEND = 61;
 constexpr int FLAG_PROC_NOCYCLEATTRS = 63;

@@ -10,12 +10,18 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 GENERATOR = os.path.join(HERE, "grammar_tables.py")
 
-KEYWORDS = """%keywords
-ENDJB NAMEX QS INT NBR COMPOUND FMT DATE TIME DATETIME MISSING VLITERAL CATNAME KAVDS
-RESERVED1 RESERVED2 RESERVED3 RESERVED4 RESERVED5
-% ( ) - / : =
+KEYWORDS = """%token-classes ENDJB NAMEX QS INT NBR COMPOUND FMT DATE TIME DATETIME MISSING VLITERAL CATNAME KAVDS
+%token-classes RESERVED1 RESERVED2 RESERVED3 RESERVED4 RESERVED5
+%punctuation % ( ) - / : =
+%keywords
 ALPHA BETA GAMMA$
 $$$
+%end
+%actions
+BEGIN_STATEMENT 1
+END_STATEMENT
+SET_FLAG 1
+APPEND_VALUE 2
 %end
 %value-tokens NAMEX QS INT NBR COMPOUND FMT DATE TIME DATETIME MISSING
 """
@@ -47,6 +53,14 @@ class GeneratorTest(unittest.TestCase):
         self.assertEqual(rc, 0, err)
         self.assertIn("kStatementGrammarTemplate", text)
         self.assertIn("kContinuations", text)
+        # Action types are the host's names; the keyword table's head and
+        # counts are checked against the host's numbering when compiled.
+        actions = text[text.index("kActionTypes"):]
+        self.assertIn("BEGIN_STATEMENT, END_STATEMENT, APPEND_VALUE", actions[:actions.index("};")])
+        for line in ("static_assert(TOKEN_ENDJB == 1);", "static_assert(TOKEN_RESERVED5 == 19);",
+                     "static_assert(GRAMMAR_TOKEN_CLASS_COUNT == 19);", "static_assert(GRAMMAR_PUNCTUATION_COUNT == 7);",
+                     "static_assert(GRAMMAR_TERMINAL_COUNT == 30);", "static_assert(GRAMMAR_FIRST_NONTERMINAL == 31);"):
+            self.assertIn(line, text)
 
     def test_failures_name_the_fault(self):
         cases = [

@@ -2,10 +2,6 @@
 
 namespace mh {
 
-namespace {
-constexpr int PUNCTUATION_COUNT = 7;
-}
-
 bool GrammarView::load(const GrammarDescriptor* grammar, std::string& error) {
     grammar_ = grammar;
     if (!grammar) {
@@ -21,7 +17,7 @@ bool GrammarView::load(const GrammarDescriptor* grammar, std::string& error) {
     first_nt_ = grammar->first_nonterminal;
     token_classes_ = grammar->token_class_count;
     predict_count_ = grammar->predict_count;
-    if (terminals_ < token_classes_ + PUNCTUATION_COUNT + 1 || first_nt_ <= terminals_) {
+    if (terminals_ < token_classes_ + GRAMMAR_PUNCTUATION_COUNT + 1 || first_nt_ <= terminals_) {
         error = "the grammar's header is not usable";
         return false;
     }
@@ -41,7 +37,7 @@ bool GrammarView::load(const GrammarDescriptor* grammar, std::string& error) {
         texts_[static_cast<size_t>(code)] = text;
         // Only the keywords proper are matched against words: token class
         // names and punctuation are not words a user writes.
-        if (code > token_classes_ + PUNCTUATION_COUNT && code < terminals_) {
+        if (code > token_classes_ + GRAMMAR_PUNCTUATION_COUNT && code < terminals_) {
             std::string word = text;
             if (!word.empty() && word.back() == '$') word.pop_back();
             keywords_.emplace(word, code);
@@ -56,7 +52,7 @@ int GrammarView::keyword(const std::string& upper_word) const {
 }
 
 int GrammarView::punctuation(char c) const {
-    for (int code = token_classes_ + 1; code <= token_classes_ + PUNCTUATION_COUNT; ++code)
+    for (int code = token_classes_ + 1; code <= token_classes_ + GRAMMAR_PUNCTUATION_COUNT; ++code)
         if (texts_[static_cast<size_t>(code)].size() == 1 && texts_[static_cast<size_t>(code)][0] == c) return code;
     return 0;
 }

@@ -175,7 +175,7 @@ Token& StatementRun::look() {
 // A number written as digits, a period and digits ("8.2", "8.") is also
 // the format name w.d where the grammar wants a format and not a number.
 static bool format_shaped(const Token& t) {
-    if (t.code != T_NBR) return false;
+    if (t.code != TOKEN_NBR) return false;
     size_t dot = t.text.find('.');
     if (dot == std::string::npos || dot == 0) return false;
     for (size_t i = 0; i < t.text.size(); ++i)
@@ -184,7 +184,7 @@ static bool format_shaped(const Token& t) {
 }
 
 bool StatementRun::matches(int terminal, const Token& t) const {
-    if (t.code == T_NAMEX && t.keyword) return terminal == t.keyword || terminal == T_NAMEX;
+    if (t.code == TOKEN_NAMEX && t.keyword) return terminal == t.keyword || terminal == TOKEN_NAMEX;
     return terminal == t.code;
 }
 
@@ -207,7 +207,7 @@ bool StatementRun::run() {
             return false;
         }
         if (symbol <= g_.terminal_count()) {
-            if (symbol == T_FMT && format_shaped(t)) t.code = T_FMT;
+            if (symbol == TOKEN_FMT && format_shaped(t)) t.code = TOKEN_FMT;
             if (!matches(symbol, t)) {
                 syntax_error(symbol, t);
                 return false;
@@ -221,7 +221,7 @@ bool StatementRun::run() {
         int p = -1;
         if (t.keyword) p = g_.predict(k, t.keyword);
         if (p < 0) p = g_.predict(k, t.code);
-        if (p < 0 && format_shaped(t) && (p = g_.predict(k, T_FMT)) >= 0) t.code = T_FMT;
+        if (p < 0 && format_shaped(t) && (p = g_.predict(k, TOKEN_FMT)) >= 0) t.code = TOKEN_FMT;
         if (p < 0) {
             syntax_error(symbol, t);
             return false;
@@ -236,7 +236,7 @@ bool StatementRun::run() {
 bool StatementRun::deliver(int terminal, const Token& t) {
     if (ctx_.mode & PARSE_MODE_SYN)
         trace("SYN: line " + std::to_string(t.line) + ": " + shown(t) + " read as " + describe(terminal));
-    bool as_keyword = t.code == T_NAMEX && t.keyword && terminal == t.keyword;
+    bool as_keyword = t.code == TOKEN_NAMEX && t.keyword && terminal == t.keyword;
     if (keyword_pending_ && stmt_) {
         keyword_pending_ = false;
         std::string k = upper_text(t.text);
@@ -272,7 +272,7 @@ OptionSlot* StatementRun::slot(int n) {
 bool StatementRun::check_range(const Token& t) {
     range_pending_ = false;
     double v = t.number;
-    if (t.code != T_INT && t.code != T_NBR && t.code != T_DATE && t.code != T_TIME && t.code != T_DATETIME)
+    if (t.code != TOKEN_INT && t.code != TOKEN_NBR && t.code != TOKEN_DATE && t.code != TOKEN_TIME && t.code != TOKEN_DATETIME)
         return true;
     if (v >= range_min_ && (!range_has_max_ || v <= range_max_)) return true;
     if (range_has_max_)
@@ -435,16 +435,16 @@ bool StatementRun::open_dataset_slot(int n) {
     std::string error;
     DataSet* data = nullptr;
     std::string display;
-    if (t.code == T_QS) {
+    if (t.code == TOKEN_QS) {
         display = "'" + t.text + "'";
         data = open_dataset_path(ctx_.host, t.text, dataset_options_, error);
     } else {
         std::string library, member = t.text;
-        if (t.code == T_COMPOUND) {
+        if (t.code == TOKEN_COMPOUND) {
             size_t dot = t.text.find('.');
             library = t.text.substr(0, dot);
             member = t.text.substr(dot + 1);
-        } else if (t.code == T_FMT) {
+        } else if (t.code == TOKEN_FMT) {
             member = t.text.substr(0, t.text.find('.'));
         }
         display = upper_text(library.empty() ? "WORK." + member : library + "." + member);
@@ -580,18 +580,18 @@ bool StatementRun::perform(int a) {
 
 std::string StatementRun::describe(int terminal) const {
     switch (terminal) {
-    case T_ENDJB: return "\";\"";
-    case T_NAMEX: return "a name";
-    case T_QS: return "a quoted string";
-    case T_INT: return "an integer";
-    case T_NBR: return "a number";
-    case T_COMPOUND: return "a two-level name";
-    case T_FMT: return "a format name";
-    case T_DATE: return "a date literal";
-    case T_TIME: return "a time literal";
-    case T_DATETIME: return "a datetime literal";
-    case T_MISSING: return "a missing value";
-    case T_VLITERAL: return "a name literal";
+    case TOKEN_ENDJB: return "\";\"";
+    case TOKEN_NAMEX: return "a name";
+    case TOKEN_QS: return "a quoted string";
+    case TOKEN_INT: return "an integer";
+    case TOKEN_NBR: return "a number";
+    case TOKEN_COMPOUND: return "a two-level name";
+    case TOKEN_FMT: return "a format name";
+    case TOKEN_DATE: return "a date literal";
+    case TOKEN_TIME: return "a time literal";
+    case TOKEN_DATETIME: return "a datetime literal";
+    case TOKEN_MISSING: return "a missing value";
+    case TOKEN_VLITERAL: return "a name literal";
     default: break;
     }
     if (terminal == g_.end_marker()) return "the end of the statement";
@@ -601,8 +601,8 @@ std::string StatementRun::describe(int terminal) const {
 }
 
 std::string StatementRun::shown(const Token& t) const {
-    if (t.code == T_ENDJB) return "the end of the statement";
-    if (t.code == T_QS) return "'" + t.text + "'";
+    if (t.code == TOKEN_ENDJB) return "the end of the statement";
+    if (t.code == TOKEN_QS) return "'" + t.text + "'";
     return "\"" + t.text + "\"";
 }
 
@@ -617,7 +617,7 @@ std::string StatementRun::expected(int symbol) const {
         if (s <= g_.terminal_count()) more.push_back(s);
         else more = g_.continuation(s - g_.first_nonterminal());
         for (int t : more) {
-            if (t == T_ENDJB || t == g_.end_marker()) {
+            if (t == TOKEN_ENDJB || t == g_.end_marker()) {
                 ended = true;
                 return;
             }
@@ -626,7 +626,7 @@ std::string StatementRun::expected(int symbol) const {
     };
     add(symbol);
     for (size_t i = stack_.size(); i-- > 0 && !ended && terminals.size() < 6;) add(stack_[i]);
-    if (terminals.empty()) return describe(T_ENDJB);
+    if (terminals.empty()) return describe(TOKEN_ENDJB);
     std::string out;
     for (size_t i = 0; i < terminals.size() && i < 6; ++i) {
         if (!out.empty()) out += ' ';
@@ -654,12 +654,12 @@ std::string StatementRun::statement_keywords(int symbol) const {
 void StatementRun::syntax_error(int symbol, const Token& t) {
     std::string what = shown(t);
     std::string want = expected(symbol);
-    if (t.code == T_ENDJB) {
+    if (t.code == TOKEN_ENDJB) {
         message(MSG_ENDS_EARLY, t.line, want.c_str());
-    } else if (!stmt_ && t.code == T_NAMEX) {
+    } else if (!stmt_ && t.code == TOKEN_NAMEX) {
         message(MSG_NOT_A_STATEMENT, t.line, what.c_str(), ctx_.step.procedure.c_str(),
                 statement_keywords(symbol).c_str());
-    } else if (stmt_ && t.code == T_NAMEX && symbol > g_.terminal_count()) {
+    } else if (stmt_ && t.code == TOKEN_NAMEX && symbol > g_.terminal_count()) {
         std::string keyword(stmt_->keyword, sizeof stmt_->keyword);
         while (!keyword.empty() && keyword.back() == ' ') keyword.pop_back();
         message(MSG_NOT_AN_OPTION, t.line, what.c_str(), keyword.c_str(), want.c_str());

@@ -45,6 +45,30 @@ enum GRAMMAR_ACTION_TYPE : int16_t {
     DATASET_OPTIONS = 36,
 };
 
+// The host's token classes: the first entries of every keyword table, in
+// this order; their codes are terminal symbols.
+enum GRAMMAR_TOKEN_CLASS : int {
+    TOKEN_ENDJB = 1,        // end of statement
+    TOKEN_NAMEX = 2,
+    TOKEN_QS = 3,
+    TOKEN_INT = 4,
+    TOKEN_NBR = 5,
+    TOKEN_COMPOUND = 6,
+    TOKEN_FMT = 7,
+    TOKEN_DATE = 8,
+    TOKEN_TIME = 9,
+    TOKEN_DATETIME = 10,
+    TOKEN_MISSING = 11,
+    TOKEN_VLITERAL = 12,
+    TOKEN_CATNAME = 13,
+    TOKEN_KAVDS = 14,
+    TOKEN_RESERVED1 = 15,
+    TOKEN_RESERVED2 = 16,
+    TOKEN_RESERVED3 = 17,
+    TOKEN_RESERVED4 = 18,
+    TOKEN_RESERVED5 = 19,
+};
+
 // Codes of HOST_DIRECTIVE.
 constexpr int16_t DIRECTIVE_STATEMENT_START = 24;
 constexpr int16_t DIRECTIVE_DATASET_NAME_1 = 208;
@@ -62,6 +86,8 @@ constexpr uint16_t GRAMMAR_FIRST_NONTERMINAL = 207;
 constexpr uint16_t GRAMMAR_TERMINAL_COUNT = 206;
 constexpr uint16_t GRAMMAR_IMPOSSIBLE_COST = 127;
 constexpr uint16_t GRAMMAR_TOKEN_CLASS_COUNT = 19;
+// Single-character punctuation entries that follow the token classes.
+constexpr uint16_t GRAMMAR_PUNCTUATION_COUNT = 7;
 
 struct GrammarDescriptor {
     uint16_t format;                   // +0x00 1

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Turns the procedure's statement grammar into the host parser's tables.
 
-    grammar_tables.py GRAMMAR OUTPUT.cpp
+    grammar_tables.py GRAMMAR OUTPUT.cpp [SLOTS.h]
 
 Reads the grammar source (see the notation at the head of
 module/run/statement_grammar.txt) and writes a C++ source file that defines
 the fifteen constant tables, the descriptor template and the table sizes
-declared in module/run/statement_tables.h. The action types, token classes
+declared in module/run/statement_tables.h, and, when SLOTS.h is given, the
+header of the named slots, flags and value codes of the %constants section
+(module/run/statement_slots.h includes it). The action types, token classes
 and header values are the host's (module/host/grammar_records.h): the tables
 name the action types, and static_asserts check that the keyword table's
 head and counts agree with the host's numbering.
@@ -55,6 +57,10 @@ class Source:
         self.token_classes = []     # the head of the keyword table
         self.punctuation = []       # after the token classes
         self.actions = {}           # name -> allowed argument counts
+        self.constants = {}         # name -> value, of %constants and %host
+        self.header = []            # %constants in order: ("comment", text), ("blank",),
+                                    # ("constant", name, value, comment), ("enum", name), ("end",)
+        self.host_values = []       # (name, value) of %host, checked against the host's records
         self.value_tokens = []
         self.prefer_empty = []      # symbol expressions
         self.rules = {}             # name -> (params, [alternatives], line)
@@ -67,6 +73,8 @@ def read_source(path):
         lines = f.read().split("\n")
     in_keywords = False
     in_actions = False
+    in_constants = False
+    enum = None
     words = []
     current = None   # [name, params, body text, line]
     pending = []
@@ -82,6 +90,10 @@ def read_source(path):
                 in_keywords = False
                 continue
             words.extend(text.split())
+            continue
+        if in_constants:
+            enum = read_constant(src, raw, number, enum)
+            in_constants = enum != "%end"
             continue
         line = strip_comment(raw)
         if in_actions:
@@ -103,6 +115,13 @@ def read_source(path):
                 in_keywords = True
             elif parts[0] == "%actions":
                 in_actions = True
+            elif parts[0] == "%constants":
+                in_constants = True
+            elif parts[0] == "%host":
+                if len(parts) != 3 or not re.match(r"^-?\d+$", parts[2]):
+                    raise GrammarError(f"line {number}: %host names a constant and its value")
+                declare(src, parts[1], int(parts[2]), number)
+                src.host_values.append((parts[1], int(parts[2])))
             elif parts[0] == "%token-classes":
                 src.token_classes.extend(parts[1:])
             elif parts[0] == "%punctuation":
@@ -135,15 +154,73 @@ def read_source(path):
         raise GrammarError("the %keywords section has no %end")
     if in_actions:
         raise GrammarError("the %actions section has no %end")
+    if in_constants:
+        raise GrammarError("the %constants section has no %end")
     src.keywords = src.token_classes + src.punctuation + words
+    for name in src.constants:
+        if name in src.keywords or name + "$" in src.keywords:
+            raise GrammarError(f"constant {name} is also an entry of the keyword table")
 
     for name, params, body, number in pending:
         if name in src.rules:
             raise GrammarError(f"line {number}: rule {name} is defined twice")
-        alternatives = [parse_alternative(a, number) for a in split_alternatives(body, number)]
+        alternatives = [[resolve_constants(src, sym, number) for sym in parse_alternative(a, number)]
+                        for a in split_alternatives(body, number)]
         src.rules[name] = (params, alternatives, number)
         src.rule_order.append(name)
     return src
+
+
+def declare(src, name, value, number):
+    if not re.match(r"^[A-Z][A-Z0-9_]*$", name):
+        raise GrammarError(f"line {number}: constant {name!r} is not written in capitals")
+    if name in src.constants:
+        raise GrammarError(f"line {number}: constant {name} is declared twice")
+    if not -32768 <= value <= 32767:
+        raise GrammarError(f"line {number}: {value} does not fit the action tables")
+    src.constants[name] = value
+
+
+def read_constant(src, raw, number, enum):
+    """One line of the %constants section; answers the open enum, None, or "%end"."""
+    text = raw.strip()
+    if text == "%end":
+        if enum:
+            raise GrammarError(f"line {number}: enum {enum} has no end")
+        return "%end"
+    if not text:
+        if not src.header or src.header[-1] != ("blank",):
+            src.header.append(("blank",))
+        return enum
+    if text.startswith("#"):
+        src.header.append(("comment", text[1:].strip()))
+        return enum
+    body, _, comment = text.partition("#")
+    parts = body.split()
+    if parts[0] == "enum" and len(parts) == 2 and not enum:
+        src.header.append(("enum", parts[1]))
+        return parts[1]
+    if parts == ["end"] and enum:
+        src.header.append(("end",))
+        return None
+    if len(parts) != 2 or not re.match(r"^-?\d+$", parts[1]):
+        raise GrammarError(f"line {number}: a constant is written NAME VALUE [# comment]")
+    declare(src, parts[0], int(parts[1]), number)
+    src.header.append(("constant", parts[0], int(parts[1]), comment.strip()))
+    return enum
+
+
+def resolve_constants(src, expr, number):
+    """Turns the named constants of a symbol or action into their numbers."""
+    if expr[0] == "const" or (expr[0] == "ref" and not expr[2] and expr[1] in src.constants):
+        if expr[1] not in src.constants:
+            raise GrammarError(f"line {number}: {expr[1]} is not a declared constant")
+        return ("num", str(src.constants[expr[1]]))
+    if expr[0] == "ref":
+        return ("ref", expr[1], tuple(resolve_constants(src, a, number) for a in expr[2]))
+    if expr[0] == "action":
+        return ("action", expr[1], tuple(resolve_constants(src, a, number) for a in expr[2]))
+    return expr
 
 
 def split_alternatives(body, number):
@@ -235,8 +312,10 @@ def parse_alternative(text, number):
                     args.append(("num", w))
                 elif w.startswith("@"):
                     args.append(("param", w))
+                elif re.match(r"^[A-Z][A-Z0-9_]*$", w):
+                    args.append(("const", w))
                 else:
-                    raise GrammarError(f"line {number}: action argument {w!r} is not a number or parameter")
+                    raise GrammarError(f"line {number}: action argument {w!r} is not a number, constant or parameter")
             symbols.append(("action", words[0], tuple(args)))
             i += 1
             continue
@@ -730,6 +809,8 @@ def generate(g, out_path, grammar_path):
     out.append(f"static_assert(GRAMMAR_TERMINAL_COUNT == {len(kw)});")
     out.append(f"static_assert(GRAMMAR_FIRST_NONTERMINAL == {nt_base});")
     out.append(f"static_assert(GRAMMAR_IMPOSSIBLE_COST == {IMPOSSIBLE});")
+    for name, value in g.src.host_values:
+        out.append(f"static_assert({name} == {value});")
     out.append("")
     out.append("const void* const kStatementGrammarTables[STATEMENT_GRAMMAR_TABLE_COUNT] = {")
     out.append("    kRightHandSides, kProductionOffsets, kProductionLeft, kPredict, kPredictBase,")
@@ -751,13 +832,40 @@ def generate(g, out_path, grammar_path):
     return counts
 
 
+def slot_header(src):
+    out = ["// Generated by tools/grammar_tables.py from module/run/statement_grammar.txt.",
+           "// Do not edit: change the grammar and rebuild.",
+           "#pragma once", ""]
+    indent = ""
+    for item in src.header:
+        if item[0] == "blank":
+            out.append("")
+        elif item[0] == "comment":
+            out.append(indent + ("// " + item[1]).rstrip())
+        elif item[0] == "enum":
+            out.append(f"enum {item[1]} : int {{")
+            indent = "    "
+        elif item[0] == "end":
+            out.append("};")
+            indent = ""
+        else:
+            _, name, value, comment = item
+            line = f"    {name} = {value}," if indent else f"constexpr int {name} = {value};"
+            out.append(line + (f"  // {comment}" if comment else ""))
+    return "\n".join(out).rstrip("\n") + "\n"
+
+
 def main(argv):
-    if len(argv) != 3:
-        sys.stderr.write("usage: grammar_tables.py GRAMMAR OUTPUT.cpp\n")
+    if len(argv) not in (3, 4):
+        sys.stderr.write("usage: grammar_tables.py GRAMMAR OUTPUT.cpp [SLOTS.h]\n")
         return 2
     try:
-        g = Grammar(read_source(argv[1]))
+        src = read_source(argv[1])
+        g = Grammar(src)
         generate(g, argv[2], argv[1])
+        if len(argv) == 4:
+            with open(argv[3], "w", encoding="utf-8") as f:
+                f.write(slot_header(src))
     except (GrammarError, OSError) as e:
         sys.stderr.write(f"{argv[1]}: {e}\n")
         return 1

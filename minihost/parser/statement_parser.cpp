@@ -565,7 +565,7 @@ bool StatementRun::perform(int a) {
         variable_source_ = arg(0);
         return true;
     case DATASET_OPTIONS:
-        if (arg(0) == 2 && !lexer_.capture_to_close(dataset_options_)) {
+        if (arg(0) == DATASET_OPTIONS_TEXT && !lexer_.capture_to_close(dataset_options_)) {
             message(MSG_OPTIONS_NOT_CLOSED, lexer_.line(), option_.c_str());
             return false;
         }

@@ -76,6 +76,11 @@ constexpr int16_t DIRECTIVE_DATASET_NAME_2 = 108;
 constexpr int16_t DIRECTIVE_DATASET_OPTIONS_BEGIN = 18;
 constexpr int16_t DIRECTIVE_DATASET_OPTIONS_END = 118;
 
+// Arguments of DATASET_OPTIONS: at the "(" that opens a data set's options,
+// and where the host reads their text up to the closing ")".
+constexpr int16_t DATASET_OPTIONS_OPEN = 1;
+constexpr int16_t DATASET_OPTIONS_TEXT = 2;
+
 // Set by the host parser on the PROC statement when the step has BY groups;
 // no statement of the grammar sets it.
 constexpr int FLAG_PROC_BY_GROUPS = 7;

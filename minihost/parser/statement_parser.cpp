@@ -359,13 +359,13 @@ bool StatementRun::resolve_item(int form) {
     std::vector<int32_t> found;
     int count = variable_count(data);
     switch (form) {
-    case 1: {
+    case VARLIST_NAME: {
         int n = 0;
         if (names.size() != 1 || !find(names[0], n)) return names.size() == 1 ? false : range_error("one name is needed");
         found.push_back(n);
         break;
     }
-    case 2: {
+    case VARLIST_NUMBERED_RANGE: {
         std::string stem1, stem2;
         long a = 0, b = 0;
         if (names.size() != 2) return range_error("two names are needed");
@@ -380,9 +380,9 @@ bool StatementRun::resolve_item(int form) {
         }
         break;
     }
-    case 3:
-    case 4:
-    case 5: {
+    case VARLIST_POSITION_RANGE:
+    case VARLIST_NUMERIC_RANGE:
+    case VARLIST_CHARACTER_RANGE: {
         int a = 0, b = 0;
         if (names.size() != 2) return range_error("two names are needed");
         if (!find(names[0], a) || !find(names[1], b)) return false;
@@ -390,13 +390,13 @@ bool StatementRun::resolve_item(int form) {
         for (int i = a; i <= b; ++i) {
             const VariableInfo* info = variable_info(data, i);
             if (!info) continue;
-            if (form == 4 && info->type != VARIABLE_NUMERIC) continue;
-            if (form == 5 && info->type != VARIABLE_CHARACTER) continue;
+            if (form == VARLIST_NUMERIC_RANGE && info->type != VARIABLE_NUMERIC) continue;
+            if (form == VARLIST_CHARACTER_RANGE && info->type != VARIABLE_CHARACTER) continue;
             found.push_back(i);
         }
         break;
     }
-    case 6: {
+    case VARLIST_PREFIX: {
         if (names.size() != 1) return range_error("one prefix is needed");
         std::string prefix = upper_text(names[0]);
         for (int i = 1; i <= count; ++i)
@@ -404,14 +404,14 @@ bool StatementRun::resolve_item(int form) {
         if (found.empty()) return range_error("no variable of " + data_name + " begins with " + names[0]);
         break;
     }
-    case 7:
-    case 8:
-    case 9:
+    case VARLIST_ALL_NUMERIC:
+    case VARLIST_ALL_CHARACTER:
+    case VARLIST_ALL:
         for (int i = 1; i <= count; ++i) {
             const VariableInfo* info = variable_info(data, i);
             if (!info) continue;
-            if (form == 7 && info->type != VARIABLE_NUMERIC) continue;
-            if (form == 8 && info->type != VARIABLE_CHARACTER) continue;
+            if (form == VARLIST_ALL_NUMERIC && info->type != VARIABLE_NUMERIC) continue;
+            if (form == VARLIST_ALL_CHARACTER && info->type != VARIABLE_CHARACTER) continue;
             found.push_back(i);
         }
         break;

@@ -69,6 +69,20 @@ enum GRAMMAR_TOKEN_CLASS : int {
     TOKEN_RESERVED5 = 19,
 };
 
+// Forms of a variable-list item (VARLIST_ITEM_FORM), which the host resolves
+// into variable numbers.
+enum VARLIST_FORM : int {
+    VARLIST_NAME = 1,             // a name or name literal
+    VARLIST_NUMBERED_RANGE = 2,   // a1-a5
+    VARLIST_POSITION_RANGE = 3,   // a--b, in data-set order
+    VARLIST_NUMERIC_RANGE = 4,    // a-NUMERIC-b
+    VARLIST_CHARACTER_RANGE = 5,  // a-CHARACTER-b
+    VARLIST_PREFIX = 6,           // prefix:
+    VARLIST_ALL_NUMERIC = 7,      // _NUMERIC_
+    VARLIST_ALL_CHARACTER = 8,    // _CHARACTER_
+    VARLIST_ALL = 9,              // _ALL_
+};
+
 // Codes of HOST_DIRECTIVE.
 constexpr int16_t DIRECTIVE_STATEMENT_START = 24;
 constexpr int16_t DIRECTIVE_DATASET_NAME_1 = 208;

@@ -1,12 +1,17 @@
 #!/usr/bin/env python3
 """Turns the procedure's statement grammar into the host parser's tables.
 
-    grammar_tables.py GRAMMAR OUTPUT.cpp
+    grammar_tables.py GRAMMAR OUTPUT.cpp [SLOTS.h]
 
 Reads the grammar source (see the notation at the head of
 module/run/statement_grammar.txt) and writes a C++ source file that defines
 the fifteen constant tables, the descriptor template and the table sizes
-declared in module/run/statement_tables.h.
+declared in module/run/statement_tables.h, and, when SLOTS.h is given, the
+header of the named slots, flags and value codes of the %constants section
+(module/run/statement_slots.h includes it). The action types, token classes
+and header values are the host's (module/host/grammar_records.h): the tables
+name the action types, and static_asserts check that the keyword table's
+head and counts agree with the host's numbering.
 
 The build fails (exit status 1, a message on standard error) on a grammar
 that is not LL(1), except where a %prefer-empty directive names the
@@ -17,29 +22,6 @@ unused keyword, an unknown action or wrong argument counts.
 import re
 import sys
 
-ACTION_TYPES = {
-    # name: (type, allowed argument counts)
-    "PROC_STATEMENT": (1, (0,)),
-    "BEGIN_STATEMENT": (3, (1,)),
-    "END_STATEMENT": (4, (0,)),
-    "SET_FLAG": (5, (1,)),
-    "STORE_VALUE": (6, (2,)),
-    "APPEND_VALUE": (7, (2,)),
-    "STORE_VARIABLES": (8, (2, 3)),
-    "VARIABLE_NAME": (9, (0,)),
-    "VARLIST_ITEM_FORM": (10, (1,)),
-    "DATASET_NAME": (15, (0,)),
-    "STORE_DATASET": (17, (8,)),
-    "RANGE_CHECK": (20, (1, 2)),
-    "APPEND_CODE": (24, (2,)),
-    "HOST_DIRECTIVE": (30, (1,)),
-    "VARIABLE_SOURCE": (32, (1,)),
-    "STORE_CODE": (33, (2,)),
-    "DATASET_OPTIONS": (36, (1,)),
-}
-
-TOKEN_CLASS_COUNT = 19
-PUNCTUATION_COUNT = 7
 IMPOSSIBLE = 127
 
 # Repair costs of the terminals that are not plain words.
@@ -72,6 +54,13 @@ def strip_comment(line):
 class Source:
     def __init__(self):
         self.keywords = []          # table texts, entry n at index n - 1
+        self.token_classes = []     # the head of the keyword table
+        self.punctuation = []       # after the token classes
+        self.actions = {}           # name -> allowed argument counts
+        self.constants = {}         # name -> value, of %constants and %host
+        self.header = []            # %constants in order: ("comment", text), ("blank",),
+                                    # ("constant", name, value, comment), ("enum", name), ("end",)
+        self.host_values = []       # (name, value) of %host, checked against the host's records
         self.value_tokens = []
         self.prefer_empty = []      # symbol expressions
         self.rules = {}             # name -> (params, [alternatives], line)
@@ -83,6 +72,10 @@ def read_source(path):
     with open(path, encoding="utf-8") as f:
         lines = f.read().split("\n")
     in_keywords = False
+    in_actions = False
+    in_constants = False
+    enum = None
+    words = []
     current = None   # [name, params, body text, line]
     pending = []
 
@@ -96,9 +89,22 @@ def read_source(path):
             if text == "%end":
                 in_keywords = False
                 continue
-            src.keywords.extend(text.split())
+            words.extend(text.split())
+            continue
+        if in_constants:
+            enum = read_constant(src, raw, number, enum)
+            in_constants = enum != "%end"
             continue
         line = strip_comment(raw)
+        if in_actions:
+            parts = line.split()
+            if parts == ["%end"]:
+                in_actions = False
+            elif parts:
+                if not re.match(r"^[A-Z_]+$", parts[0]) or not all(re.match(r"^\d+$", c) for c in parts[1:]):
+                    raise GrammarError(f"line {number}: an action is declared as NAME and its argument counts")
+                src.actions[parts[0]] = tuple(int(c) for c in parts[1:]) or (0,)
+            continue
         if not line.strip():
             continue
         if line.startswith("%"):
@@ -107,6 +113,19 @@ def read_source(path):
             parts = line.split()
             if parts[0] == "%keywords":
                 in_keywords = True
+            elif parts[0] == "%actions":
+                in_actions = True
+            elif parts[0] == "%constants":
+                in_constants = True
+            elif parts[0] == "%host":
+                if len(parts) != 3 or not re.match(r"^-?\d+$", parts[2]):
+                    raise GrammarError(f"line {number}: %host names a constant and its value")
+                declare(src, parts[1], int(parts[2]), number)
+                src.host_values.append((parts[1], int(parts[2])))
+            elif parts[0] == "%token-classes":
+                src.token_classes.extend(parts[1:])
+            elif parts[0] == "%punctuation":
+                src.punctuation.extend(parts[1:])
             elif parts[0] == "%value-tokens":
                 src.value_tokens.extend(parts[1:])
             elif parts[0] == "%prefer-empty":
@@ -133,14 +152,75 @@ def read_source(path):
     finish()
     if in_keywords:
         raise GrammarError("the %keywords section has no %end")
+    if in_actions:
+        raise GrammarError("the %actions section has no %end")
+    if in_constants:
+        raise GrammarError("the %constants section has no %end")
+    src.keywords = src.token_classes + src.punctuation + words
+    for name in src.constants:
+        if name in src.keywords or name + "$" in src.keywords:
+            raise GrammarError(f"constant {name} is also an entry of the keyword table")
 
     for name, params, body, number in pending:
         if name in src.rules:
             raise GrammarError(f"line {number}: rule {name} is defined twice")
-        alternatives = [parse_alternative(a, number) for a in split_alternatives(body, number)]
+        alternatives = [[resolve_constants(src, sym, number) for sym in parse_alternative(a, number)]
+                        for a in split_alternatives(body, number)]
         src.rules[name] = (params, alternatives, number)
         src.rule_order.append(name)
     return src
+
+
+def declare(src, name, value, number):
+    if not re.match(r"^[A-Z][A-Z0-9_]*$", name):
+        raise GrammarError(f"line {number}: constant {name!r} is not written in capitals")
+    if name in src.constants:
+        raise GrammarError(f"line {number}: constant {name} is declared twice")
+    if not -32768 <= value <= 32767:
+        raise GrammarError(f"line {number}: {value} does not fit the action tables")
+    src.constants[name] = value
+
+
+def read_constant(src, raw, number, enum):
+    """One line of the %constants section; answers the open enum, None, or "%end"."""
+    text = raw.strip()
+    if text == "%end":
+        if enum:
+            raise GrammarError(f"line {number}: enum {enum} has no end")
+        return "%end"
+    if not text:
+        if not src.header or src.header[-1] != ("blank",):
+            src.header.append(("blank",))
+        return enum
+    if text.startswith("#"):
+        src.header.append(("comment", text[1:].strip()))
+        return enum
+    body, _, comment = text.partition("#")
+    parts = body.split()
+    if parts[0] == "enum" and len(parts) == 2 and not enum:
+        src.header.append(("enum", parts[1]))
+        return parts[1]
+    if parts == ["end"] and enum:
+        src.header.append(("end",))
+        return None
+    if len(parts) != 2 or not re.match(r"^-?\d+$", parts[1]):
+        raise GrammarError(f"line {number}: a constant is written NAME VALUE [# comment]")
+    declare(src, parts[0], int(parts[1]), number)
+    src.header.append(("constant", parts[0], int(parts[1]), comment.strip()))
+    return enum
+
+
+def resolve_constants(src, expr, number):
+    """Turns the named constants of a symbol or action into their numbers."""
+    if expr[0] == "const" or (expr[0] == "ref" and not expr[2] and expr[1] in src.constants):
+        if expr[1] not in src.constants:
+            raise GrammarError(f"line {number}: {expr[1]} is not a declared constant")
+        return ("num", str(src.constants[expr[1]]))
+    if expr[0] == "ref":
+        return ("ref", expr[1], tuple(resolve_constants(src, a, number) for a in expr[2]))
+    if expr[0] == "action":
+        return ("action", expr[1], tuple(resolve_constants(src, a, number) for a in expr[2]))
+    return expr
 
 
 def split_alternatives(body, number):
@@ -232,8 +312,10 @@ def parse_alternative(text, number):
                     args.append(("num", w))
                 elif w.startswith("@"):
                     args.append(("param", w))
+                elif re.match(r"^[A-Z][A-Z0-9_]*$", w):
+                    args.append(("const", w))
                 else:
-                    raise GrammarError(f"line {number}: action argument {w!r} is not a number or parameter")
+                    raise GrammarError(f"line {number}: action argument {w!r} is not a number, constant or parameter")
             symbols.append(("action", words[0], tuple(args)))
             i += 1
             continue
@@ -264,9 +346,14 @@ class Grammar:
 
     def check_keywords(self):
         kw = self.src.keywords
-        if len(kw) < TOKEN_CLASS_COUNT + PUNCTUATION_COUNT + 1 or kw[-1] != "$$$":
+        if not self.src.token_classes or not self.src.punctuation:
+            raise GrammarError("the keyword table needs its %token-classes and %punctuation")
+        if kw[-1] != "$$$":
             raise GrammarError("the keyword table must end with $$$")
-        words = kw[TOKEN_CLASS_COUNT + PUNCTUATION_COUNT:-1]
+        for p in self.src.punctuation:
+            if len(p) != 1:
+                raise GrammarError(f"punctuation {p!r} is not one character")
+        words = kw[self.punctuation_end():-1]
         for a, b in zip(words, words[1:]):
             if not a.encode() < b.encode():
                 raise GrammarError(f"keywords out of byte order: {a} before {b}")
@@ -279,6 +366,10 @@ class Grammar:
         if len(set(kw)) != len(kw):
             raise GrammarError("the keyword table holds an entry twice")
 
+    def punctuation_end(self):
+        """Number of the last punctuation entry: keywords proper follow it."""
+        return len(self.src.token_classes) + len(self.src.punctuation)
+
     def resolve_terminal(self, text, where):
         if text in self.terminal:
             code = self.terminal[text]
@@ -286,7 +377,7 @@ class Grammar:
             code = self.terminal[text + "$"]
         else:
             raise GrammarError(f"{where}: {text!r} is not in the keyword table")
-        if code <= TOKEN_CLASS_COUNT or code == len(self.src.keywords):
+        if code <= len(self.src.token_classes) or code == len(self.src.keywords):
             raise GrammarError(f"{where}: token class {text} is written without quotes")
         return code
 
@@ -326,7 +417,7 @@ class Grammar:
             name, args = expr[1], expr[2]
             if not args and name in self.terminal and name == name.upper():
                 code = self.terminal[name]
-                if code > TOKEN_CLASS_COUNT:
+                if code > len(self.src.token_classes):
                     raise GrammarError(f"{where}: keyword {name} is written in quotes")
                 self.used_terminals.add(code)
                 return code
@@ -334,9 +425,9 @@ class Grammar:
         raise GrammarError(f"{where}: {expr!r} is not a grammar symbol")
 
     def action(self, name, args, env, where):
-        if name not in ACTION_TYPES:
+        if name not in self.src.actions:
             raise GrammarError(f"{where}: unknown action {name}")
-        atype, counts = ACTION_TYPES[name]
+        atype, counts = name, self.src.actions[name]
         if len(args) not in counts:
             raise GrammarError(f"{where}: action {name} takes {' or '.join(map(str, counts))} argument(s)")
         values = []
@@ -382,10 +473,9 @@ class Grammar:
         if unused:
             raise GrammarError("rules never used: " + ", ".join(unused))
         kw = self.src.keywords
-        unused_kw = [kw[c - 1] for c in range(TOKEN_CLASS_COUNT + PUNCTUATION_COUNT + 1, len(kw))
-                     if c not in self.used_terminals]
-        unused_kw += [kw[c - 1] for c in range(TOKEN_CLASS_COUNT + 1, TOKEN_CLASS_COUNT + PUNCTUATION_COUNT + 1)
-                      if c not in self.used_terminals]
+        classes, punctuation_end = len(self.src.token_classes), self.punctuation_end()
+        unused_kw = [kw[c - 1] for c in range(punctuation_end + 1, len(kw)) if c not in self.used_terminals]
+        unused_kw += [kw[c - 1] for c in range(classes + 1, punctuation_end + 1) if c not in self.used_terminals]
         if unused_kw:
             raise GrammarError("keywords no statement uses: " + ", ".join(unused_kw))
 
@@ -699,7 +789,7 @@ def generate(g, out_path, grammar_path):
     out.append(c_array("int16_t", "kProductionLeft", t3))
     out.append(c_array("int16_t", "kPredict", t4))
     out.append(c_array("int16_t", "kPredictBase", t5))
-    out.append(c_array("int16_t", "kActionTypes", t6))
+    out.append(c_array("int16_t", "kActionTypes", t6, 6))
     out.append(c_array("int16_t", "kActionArgumentOffsets", t7))
     out.append(c_array("int16_t", "kActionArguments", t8))
     out.append(c_array("uint8_t", "kKeywordTexts", t9, 24))
@@ -710,6 +800,17 @@ def generate(g, out_path, grammar_path):
     out.append(c_array("int16_t", "kContinuationOffsets", t14))
     out.append(c_array("int16_t", "kContinuations", t15))
     out.append("}  // namespace")
+    out.append("")
+    out.append("// The keyword table's head and the counts, as the host numbers them.")
+    for n, name in enumerate(g.src.token_classes, 1):
+        out.append(f"static_assert(TOKEN_{name} == {n});")
+    out.append(f"static_assert(GRAMMAR_TOKEN_CLASS_COUNT == {len(g.src.token_classes)});")
+    out.append(f"static_assert(GRAMMAR_PUNCTUATION_COUNT == {len(g.src.punctuation)});")
+    out.append(f"static_assert(GRAMMAR_TERMINAL_COUNT == {len(kw)});")
+    out.append(f"static_assert(GRAMMAR_FIRST_NONTERMINAL == {nt_base});")
+    out.append(f"static_assert(GRAMMAR_IMPOSSIBLE_COST == {IMPOSSIBLE});")
+    for name, value in g.src.host_values:
+        out.append(f"static_assert({name} == {value});")
     out.append("")
     out.append("const void* const kStatementGrammarTables[STATEMENT_GRAMMAR_TABLE_COUNT] = {")
     out.append("    kRightHandSides, kProductionOffsets, kProductionLeft, kPredict, kPredictBase,")
@@ -731,13 +832,40 @@ def generate(g, out_path, grammar_path):
     return counts
 
 
+def slot_header(src):
+    out = ["// Generated by tools/grammar_tables.py from module/run/statement_grammar.txt.",
+           "// Do not edit: change the grammar and rebuild.",
+           "#pragma once", ""]
+    indent = ""
+    for item in src.header:
+        if item[0] == "blank":
+            out.append("")
+        elif item[0] == "comment":
+            out.append(indent + ("// " + item[1]).rstrip())
+        elif item[0] == "enum":
+            out.append(f"enum {item[1]} : int {{")
+            indent = "    "
+        elif item[0] == "end":
+            out.append("};")
+            indent = ""
+        else:
+            _, name, value, comment = item
+            line = f"    {name} = {value}," if indent else f"constexpr int {name} = {value};"
+            out.append(line + (f"  // {comment}" if comment else ""))
+    return "\n".join(out).rstrip("\n") + "\n"
+
+
 def main(argv):
-    if len(argv) != 3:
-        sys.stderr.write("usage: grammar_tables.py GRAMMAR OUTPUT.cpp\n")
+    if len(argv) not in (3, 4):
+        sys.stderr.write("usage: grammar_tables.py GRAMMAR OUTPUT.cpp [SLOTS.h]\n")
         return 2
     try:
-        g = Grammar(read_source(argv[1]))
+        src = read_source(argv[1])
+        g = Grammar(src)
         generate(g, argv[2], argv[1])
+        if len(argv) == 4:
+            with open(argv[3], "w", encoding="utf-8") as f:
+                f.write(slot_header(src))
     except (GrammarError, OSError) as e:
         sys.stderr.write(f"{argv[1]}: {e}\n")
         return 1

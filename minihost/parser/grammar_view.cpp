@@ -2,10 +2,6 @@
 
 namespace mh {
 
-namespace {
-constexpr int PUNCTUATION_COUNT = 7;
-}
-
 bool GrammarView::load(const GrammarDescriptor* grammar, std::string& error) {
     grammar_ = grammar;
     if (!grammar) {
@@ -21,7 +17,7 @@ bool GrammarView::load(const GrammarDescriptor* grammar, std::string& error) {
     first_nt_ = grammar->first_nonterminal;
     token_classes_ = grammar->token_class_count;
     predict_count_ = grammar->predict_count;
-    if (terminals_ < token_classes_ + PUNCTUATION_COUNT + 1 || first_nt_ <= terminals_) {
+    if (terminals_ < token_classes_ + GRAMMAR_PUNCTUATION_COUNT + 1 || first_nt_ <= terminals_) {
         error = "the grammar's header is not usable";
         return false;
     }
@@ -41,7 +37,7 @@ bool GrammarView::load(const GrammarDescriptor* grammar, std::string& error) {
         texts_[static_cast<size_t>(code)] = text;
         // Only the keywords proper are matched against words: token class
         // names and punctuation are not words a user writes.
-        if (code > token_classes_ + PUNCTUATION_COUNT && code < terminals_) {
+        if (code > token_classes_ + GRAMMAR_PUNCTUATION_COUNT && code < terminals_) {
             std::string word = text;
             if (!word.empty() && word.back() == '$') word.pop_back();
             keywords_.emplace(word, code);
@@ -56,7 +52,7 @@ int GrammarView::keyword(const std::string& upper_word) const {
 }
 
 int GrammarView::punctuation(char c) const {
-    for (int code = token_classes_ + 1; code <= token_classes_ + PUNCTUATION_COUNT; ++code)
+    for (int code = token_classes_ + 1; code <= token_classes_ + GRAMMAR_PUNCTUATION_COUNT; ++code)
         if (texts_[static_cast<size_t>(code)].size() == 1 && texts_[static_cast<size_t>(code)][0] == c) return code;
     return 0;
 }
@@ -101,6 +97,43 @@ std::vector<int> GrammarView::continuation(int k) const {
     for (int i = 0; i < t15[offset] && offset + 1 + i < grammar_->continuation_count; ++i)
         out.push_back(t15[offset + 1 + i]);
     return out;
+}
+
+std::string GrammarView::dataset_option(int slot) const {
+    // Every production the parser can choose stands in the prediction table.
+    const int16_t* predict = table(GRAMMAR_PREDICT);
+    for (int i = 0; i < predict_count_; ++i) {
+        int p = (predict[i] > 0 ? predict[i] : -predict[i]) - 1;
+        if (p < 0) continue;
+        int count = 0;
+        const int16_t* symbols = rhs(p, count);
+        bool stores = false;
+        for (int j = 0; j < count && !stores; ++j) {
+            int a = -symbols[j] - 1;
+            if (a < 0 || action_type(a) != STORE_DATASET) continue;
+            std::vector<int> args = action_arguments(a);
+            stores = !args.empty() && args[0] == slot;
+        }
+        if (!stores) continue;
+        // The option's keyword is the production's first grammar symbol
+        // (symbols are stored last first); a nonterminal of several spellings
+        // names it by its cheapest one.
+        for (int j = count; j-- > 0;) {
+            int s = symbols[j];
+            if (s < 0) continue;
+            int terminal = s;
+            if (s > terminals_) {
+                std::vector<int> rest = continuation(s - first_nt_);
+                if (rest.empty()) return "";
+                terminal = rest.front();
+            }
+            std::string text = terminal_text(terminal);
+            if (text.size() > 1 && text.back() == '$') text.pop_back();
+            return text;
+        }
+        return "";
+    }
+    return "";
 }
 
 }  // namespace mh

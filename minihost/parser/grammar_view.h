@@ -11,23 +11,6 @@
 
 namespace mh {
 
-// Terminal codes of the token classes and the end marker, as the keyword
-// table numbers them.
-enum TerminalCode : int {
-    T_ENDJB = 1,
-    T_NAMEX = 2,
-    T_QS = 3,
-    T_INT = 4,
-    T_NBR = 5,
-    T_COMPOUND = 6,
-    T_FMT = 7,
-    T_DATE = 8,
-    T_TIME = 9,
-    T_DATETIME = 10,
-    T_MISSING = 11,
-    T_VLITERAL = 12,
-};
-
 class GrammarView {
 public:
     // Reads the header and the keyword table; false with a reason when the
@@ -55,6 +38,9 @@ public:
     std::vector<int> action_arguments(int a) const;
     // The cheapest terminal string that completes nonterminal k.
     std::vector<int> continuation(int k) const;
+    // The keyword of the option whose STORE_DATASET fills `slot` of the
+    // PROC statement ("$" dropped), or "" when no production stores there.
+    std::string dataset_option(int slot) const;
 
 private:
     const int16_t* table(int t) const { return static_cast<const int16_t*>(grammar_->tables[t]); }

@@ -148,7 +148,7 @@ Token Lexer::next() {
     if (pos_ >= text_.size()) {
         if (!ended_) {
             ended_ = true;
-            return make(T_ENDJB, ";");
+            return make(TOKEN_ENDJB, ";");
         }
         return make(grammar_.end_marker(), "end of statement");
     }
@@ -160,7 +160,7 @@ Token Lexer::next() {
         size_t p = pos_;
         if (!read_quoted(p, value, error)) {
             pos_ = text_.size();
-            Token t = make(T_QS, error);
+            Token t = make(TOKEN_QS, error);
             t.bad = true;
             return t;
         }
@@ -172,10 +172,10 @@ Token Lexer::next() {
             int code = 0;
             double v = 0;
             bool ok = true;
-            if (suffix == "N") code = T_VLITERAL;
-            else if (suffix == "D") { code = T_DATE; ok = date_value(value, v); }
-            else if (suffix == "T") { code = T_TIME; ok = time_value(value, v); }
-            else if (suffix == "DT") { code = T_DATETIME; ok = datetime_value(value, v); }
+            if (suffix == "N") code = TOKEN_VLITERAL;
+            else if (suffix == "D") { code = TOKEN_DATE; ok = date_value(value, v); }
+            else if (suffix == "T") { code = TOKEN_TIME; ok = time_value(value, v); }
+            else if (suffix == "DT") { code = TOKEN_DATETIME; ok = datetime_value(value, v); }
             if (code) {
                 pos_ = s;
                 Token t = make(code, value);
@@ -188,10 +188,10 @@ Token Lexer::next() {
             }
         }
         pos_ = p;
-        return make(T_QS, value);
+        return make(TOKEN_QS, value);
     }
 
-    bool negative = c == '-' && last_code_ != T_NAMEX && last_code_ != T_VLITERAL && pos_ + 1 < text_.size() &&
+    bool negative = c == '-' && last_code_ != TOKEN_NAMEX && last_code_ != TOKEN_VLITERAL && pos_ + 1 < text_.size() &&
                     (is_digit(text_[pos_ + 1]) ||
                      (text_[pos_ + 1] == '.' && pos_ + 2 < text_.size() && is_digit(text_[pos_ + 2])));
     if (is_digit(c) || negative || (c == '.' && pos_ + 1 < text_.size() && is_digit(text_[pos_ + 1]))) {
@@ -214,7 +214,7 @@ Token Lexer::next() {
         }
         std::string written = text_.substr(start, i - start);
         pos_ = i;
-        Token t = make(integer ? T_INT : T_NBR, written);
+        Token t = make(integer ? TOKEN_INT : TOKEN_NBR, written);
         t.number = std::strtod(written.c_str(), nullptr);
         if (!std::isfinite(t.number)) {
             t.bad = true;
@@ -232,35 +232,35 @@ Token Lexer::next() {
                 size_t j = i + 1;
                 while (j < text_.size() && is_word_char(text_[j])) ++j;
                 pos_ = j;
-                return make(T_COMPOUND, text_.substr(start, j - start));
+                return make(TOKEN_COMPOUND, text_.substr(start, j - start));
             }
             size_t j = i + 1;
             while (j < text_.size() && is_digit(text_[j])) ++j;
             pos_ = j;
-            return make(T_FMT, text_.substr(start, j - start));
+            return make(TOKEN_FMT, text_.substr(start, j - start));
         }
         std::string word = text_.substr(start, i - start);
         pos_ = i;
         if (c == '$') {
-            Token t = make(T_FMT, word);
+            Token t = make(TOKEN_FMT, word);
             t.bad = true;
             t.text = word + " needs a period to be a format name";
             return t;
         }
-        Token t = make(T_NAMEX, word);
+        Token t = make(TOKEN_NAMEX, word);
         t.keyword = grammar_.keyword(upper_text(word));
         return t;
     }
 
     if (c == '.') {
         ++pos_;
-        return make(T_MISSING, ".");
+        return make(TOKEN_MISSING, ".");
     }
 
     int code = grammar_.punctuation(c);
     ++pos_;
     if (code) return make(code, std::string(1, c));
-    Token t = make(T_NAMEX, std::string("the character ") + (std::isprint(static_cast<unsigned char>(c))
+    Token t = make(TOKEN_NAMEX, std::string("the character ") + (std::isprint(static_cast<unsigned char>(c))
                                                                    ? "\"" + std::string(1, c) + "\""
                                                                    : "with code " + std::to_string(static_cast<unsigned char>(c))) +
                                 " cannot be used here");

@@ -40,7 +40,6 @@ constexpr uint8_t SLOT_NUMBER_LIST = 'N';
 constexpr uint8_t SLOT_VARIABLES = 'V';
 
 constexpr size_t MAX_STACK = 100000;
-constexpr int FLAG_BY_GROUPS = 7;
 
 std::string upper_text(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -176,7 +175,7 @@ Token& StatementRun::look() {
 // A number written as digits, a period and digits ("8.2", "8.") is also
 // the format name w.d where the grammar wants a format and not a number.
 static bool format_shaped(const Token& t) {
-    if (t.code != T_NBR) return false;
+    if (t.code != TOKEN_NBR) return false;
     size_t dot = t.text.find('.');
     if (dot == std::string::npos || dot == 0) return false;
     for (size_t i = 0; i < t.text.size(); ++i)
@@ -185,7 +184,7 @@ static bool format_shaped(const Token& t) {
 }
 
 bool StatementRun::matches(int terminal, const Token& t) const {
-    if (t.code == T_NAMEX && t.keyword) return terminal == t.keyword || terminal == T_NAMEX;
+    if (t.code == TOKEN_NAMEX && t.keyword) return terminal == t.keyword || terminal == TOKEN_NAMEX;
     return terminal == t.code;
 }
 
@@ -208,7 +207,7 @@ bool StatementRun::run() {
             return false;
         }
         if (symbol <= g_.terminal_count()) {
-            if (symbol == T_FMT && format_shaped(t)) t.code = T_FMT;
+            if (symbol == TOKEN_FMT && format_shaped(t)) t.code = TOKEN_FMT;
             if (!matches(symbol, t)) {
                 syntax_error(symbol, t);
                 return false;
@@ -222,7 +221,7 @@ bool StatementRun::run() {
         int p = -1;
         if (t.keyword) p = g_.predict(k, t.keyword);
         if (p < 0) p = g_.predict(k, t.code);
-        if (p < 0 && format_shaped(t) && (p = g_.predict(k, T_FMT)) >= 0) t.code = T_FMT;
+        if (p < 0 && format_shaped(t) && (p = g_.predict(k, TOKEN_FMT)) >= 0) t.code = TOKEN_FMT;
         if (p < 0) {
             syntax_error(symbol, t);
             return false;
@@ -237,7 +236,7 @@ bool StatementRun::run() {
 bool StatementRun::deliver(int terminal, const Token& t) {
     if (ctx_.mode & PARSE_MODE_SYN)
         trace("SYN: line " + std::to_string(t.line) + ": " + shown(t) + " read as " + describe(terminal));
-    bool as_keyword = t.code == T_NAMEX && t.keyword && terminal == t.keyword;
+    bool as_keyword = t.code == TOKEN_NAMEX && t.keyword && terminal == t.keyword;
     if (keyword_pending_ && stmt_) {
         keyword_pending_ = false;
         std::string k = upper_text(t.text);
@@ -273,7 +272,7 @@ OptionSlot* StatementRun::slot(int n) {
 bool StatementRun::check_range(const Token& t) {
     range_pending_ = false;
     double v = t.number;
-    if (t.code != T_INT && t.code != T_NBR && t.code != T_DATE && t.code != T_TIME && t.code != T_DATETIME)
+    if (t.code != TOKEN_INT && t.code != TOKEN_NBR && t.code != TOKEN_DATE && t.code != TOKEN_TIME && t.code != TOKEN_DATETIME)
         return true;
     if (v >= range_min_ && (!range_has_max_ || v <= range_max_)) return true;
     if (range_has_max_)
@@ -322,7 +321,7 @@ bool StatementRun::store(const Token& t) {
 }
 
 DataSet* StatementRun::source_data(std::string& option) {
-    option = variable_source_ == 401 ? "MAPDATA" : variable_source_ == 402 ? "MAPRESPDATA" : "PLOTDATA";
+    option = g_.dataset_option(variable_source_);
     ParsedStatement* proc = ctx_.proc;
     if (!proc || variable_source_ <= 0 || variable_source_ > ctx_.proc_slots) return nullptr;
     return static_cast<DataSet*>(proc->options[variable_source_].value.handle);
@@ -337,8 +336,12 @@ bool StatementRun::resolve_item(int form) {
     DataSet* data = source_data(option);
     int line = names.empty() ? lexer_.line() : item_line_;
     if (!data) {
+        if (option.empty()) {
+            message(MSG_BAD_GRAMMAR, "variables are looked up in a data set that no option of the grammar opens");
+            return false;
+        }
         std::string what = names.empty() ? option_ : names.front();
-        message(MSG_NO_VARIABLE_SOURCE, line, what.c_str(), option.c_str());
+        message(MSG_NO_VARIABLE_SOURCE, line, what.c_str(), option.c_str(), ctx_.step.procedure.c_str());
         return false;
     }
     const std::string& data_name = ctx_.dataset_names[data];
@@ -356,13 +359,13 @@ bool StatementRun::resolve_item(int form) {
     std::vector<int32_t> found;
     int count = variable_count(data);
     switch (form) {
-    case 1: {
+    case VARLIST_NAME: {
         int n = 0;
         if (names.size() != 1 || !find(names[0], n)) return names.size() == 1 ? false : range_error("one name is needed");
         found.push_back(n);
         break;
     }
-    case 2: {
+    case VARLIST_NUMBERED_RANGE: {
         std::string stem1, stem2;
         long a = 0, b = 0;
         if (names.size() != 2) return range_error("two names are needed");
@@ -377,9 +380,9 @@ bool StatementRun::resolve_item(int form) {
         }
         break;
     }
-    case 3:
-    case 4:
-    case 5: {
+    case VARLIST_POSITION_RANGE:
+    case VARLIST_NUMERIC_RANGE:
+    case VARLIST_CHARACTER_RANGE: {
         int a = 0, b = 0;
         if (names.size() != 2) return range_error("two names are needed");
         if (!find(names[0], a) || !find(names[1], b)) return false;
@@ -387,13 +390,13 @@ bool StatementRun::resolve_item(int form) {
         for (int i = a; i <= b; ++i) {
             const VariableInfo* info = variable_info(data, i);
             if (!info) continue;
-            if (form == 4 && info->type != VARIABLE_NUMERIC) continue;
-            if (form == 5 && info->type != VARIABLE_CHARACTER) continue;
+            if (form == VARLIST_NUMERIC_RANGE && info->type != VARIABLE_NUMERIC) continue;
+            if (form == VARLIST_CHARACTER_RANGE && info->type != VARIABLE_CHARACTER) continue;
             found.push_back(i);
         }
         break;
     }
-    case 6: {
+    case VARLIST_PREFIX: {
         if (names.size() != 1) return range_error("one prefix is needed");
         std::string prefix = upper_text(names[0]);
         for (int i = 1; i <= count; ++i)
@@ -401,14 +404,14 @@ bool StatementRun::resolve_item(int form) {
         if (found.empty()) return range_error("no variable of " + data_name + " begins with " + names[0]);
         break;
     }
-    case 7:
-    case 8:
-    case 9:
+    case VARLIST_ALL_NUMERIC:
+    case VARLIST_ALL_CHARACTER:
+    case VARLIST_ALL:
         for (int i = 1; i <= count; ++i) {
             const VariableInfo* info = variable_info(data, i);
             if (!info) continue;
-            if (form == 7 && info->type != VARIABLE_NUMERIC) continue;
-            if (form == 8 && info->type != VARIABLE_CHARACTER) continue;
+            if (form == VARLIST_ALL_NUMERIC && info->type != VARIABLE_NUMERIC) continue;
+            if (form == VARLIST_ALL_CHARACTER && info->type != VARIABLE_CHARACTER) continue;
             found.push_back(i);
         }
         break;
@@ -432,16 +435,16 @@ bool StatementRun::open_dataset_slot(int n) {
     std::string error;
     DataSet* data = nullptr;
     std::string display;
-    if (t.code == T_QS) {
+    if (t.code == TOKEN_QS) {
         display = "'" + t.text + "'";
         data = open_dataset_path(ctx_.host, t.text, dataset_options_, error);
     } else {
         std::string library, member = t.text;
-        if (t.code == T_COMPOUND) {
+        if (t.code == TOKEN_COMPOUND) {
             size_t dot = t.text.find('.');
             library = t.text.substr(0, dot);
             member = t.text.substr(dot + 1);
-        } else if (t.code == T_FMT) {
+        } else if (t.code == TOKEN_FMT) {
             member = t.text.substr(0, t.text.find('.'));
         }
         display = upper_text(library.empty() ? "WORK." + member : library + "." + member);
@@ -471,8 +474,9 @@ bool StatementRun::perform(int a) {
     switch (type) {
     case PROC_STATEMENT:
         if (!first_) {
-            message(MSG_NOT_A_STATEMENT, look().line, "\"TERVO\"",
-                    statement_keywords(g_.first_nonterminal()).c_str());
+            // The procedure's own statement stands only at the head of the step.
+            message(MSG_NOT_A_STATEMENT, look().line, ("\"" + upper_text(look().text) + "\"").c_str(),
+                    ctx_.step.procedure.c_str(), statement_keywords(g_.first_nonterminal()).c_str());
             return false;
         }
         proc_pending_ = true;
@@ -495,7 +499,7 @@ bool StatementRun::perform(int a) {
     case END_STATEMENT:
         if (stmt_ && is_proc_) {
             for (const Statement& h : ctx_.step.host_statements)
-                if (first_word(h.text) == "BY") set_statement_flag(stmt_->flags, FLAG_BY_GROUPS);
+                if (first_word(h.text) == "BY") set_statement_flag(stmt_->flags, FLAG_PROC_BY_GROUPS);
         }
         return true;
     case SET_FLAG:
@@ -561,7 +565,7 @@ bool StatementRun::perform(int a) {
         variable_source_ = arg(0);
         return true;
     case DATASET_OPTIONS:
-        if (arg(0) == 2 && !lexer_.capture_to_close(dataset_options_)) {
+        if (arg(0) == DATASET_OPTIONS_TEXT && !lexer_.capture_to_close(dataset_options_)) {
             message(MSG_OPTIONS_NOT_CLOSED, lexer_.line(), option_.c_str());
             return false;
         }
@@ -576,18 +580,18 @@ bool StatementRun::perform(int a) {
 
 std::string StatementRun::describe(int terminal) const {
     switch (terminal) {
-    case T_ENDJB: return "\";\"";
-    case T_NAMEX: return "a name";
-    case T_QS: return "a quoted string";
-    case T_INT: return "an integer";
-    case T_NBR: return "a number";
-    case T_COMPOUND: return "a two-level name";
-    case T_FMT: return "a format name";
-    case T_DATE: return "a date literal";
-    case T_TIME: return "a time literal";
-    case T_DATETIME: return "a datetime literal";
-    case T_MISSING: return "a missing value";
-    case T_VLITERAL: return "a name literal";
+    case TOKEN_ENDJB: return "\";\"";
+    case TOKEN_NAMEX: return "a name";
+    case TOKEN_QS: return "a quoted string";
+    case TOKEN_INT: return "an integer";
+    case TOKEN_NBR: return "a number";
+    case TOKEN_COMPOUND: return "a two-level name";
+    case TOKEN_FMT: return "a format name";
+    case TOKEN_DATE: return "a date literal";
+    case TOKEN_TIME: return "a time literal";
+    case TOKEN_DATETIME: return "a datetime literal";
+    case TOKEN_MISSING: return "a missing value";
+    case TOKEN_VLITERAL: return "a name literal";
     default: break;
     }
     if (terminal == g_.end_marker()) return "the end of the statement";
@@ -597,8 +601,8 @@ std::string StatementRun::describe(int terminal) const {
 }
 
 std::string StatementRun::shown(const Token& t) const {
-    if (t.code == T_ENDJB) return "the end of the statement";
-    if (t.code == T_QS) return "'" + t.text + "'";
+    if (t.code == TOKEN_ENDJB) return "the end of the statement";
+    if (t.code == TOKEN_QS) return "'" + t.text + "'";
     return "\"" + t.text + "\"";
 }
 
@@ -613,7 +617,7 @@ std::string StatementRun::expected(int symbol) const {
         if (s <= g_.terminal_count()) more.push_back(s);
         else more = g_.continuation(s - g_.first_nonterminal());
         for (int t : more) {
-            if (t == T_ENDJB || t == g_.end_marker()) {
+            if (t == TOKEN_ENDJB || t == g_.end_marker()) {
                 ended = true;
                 return;
             }
@@ -622,7 +626,7 @@ std::string StatementRun::expected(int symbol) const {
     };
     add(symbol);
     for (size_t i = stack_.size(); i-- > 0 && !ended && terminals.size() < 6;) add(stack_[i]);
-    if (terminals.empty()) return describe(T_ENDJB);
+    if (terminals.empty()) return describe(TOKEN_ENDJB);
     std::string out;
     for (size_t i = 0; i < terminals.size() && i < 6; ++i) {
         if (!out.empty()) out += ' ';
@@ -640,7 +644,8 @@ std::string StatementRun::statement_keywords(int symbol) const {
     for (int t = g_.token_classes() + 1; t < g_.end_marker(); ++t) {
         if (g_.predict(k, t) < 0) continue;
         std::string word = describe(t);
-        if (!first_ && word == "TERVO") continue;
+        // The statement that opens the step is no choice after it.
+        if (!first_ && word == ctx_.step.procedure) continue;
         out += (out.empty() ? "" : ", ") + word;
     }
     return out.empty() ? expected(symbol) : out;
@@ -649,11 +654,12 @@ std::string StatementRun::statement_keywords(int symbol) const {
 void StatementRun::syntax_error(int symbol, const Token& t) {
     std::string what = shown(t);
     std::string want = expected(symbol);
-    if (t.code == T_ENDJB) {
+    if (t.code == TOKEN_ENDJB) {
         message(MSG_ENDS_EARLY, t.line, want.c_str());
-    } else if (!stmt_ && t.code == T_NAMEX) {
-        message(MSG_NOT_A_STATEMENT, t.line, what.c_str(), statement_keywords(symbol).c_str());
-    } else if (stmt_ && t.code == T_NAMEX && symbol > g_.terminal_count()) {
+    } else if (!stmt_ && t.code == TOKEN_NAMEX) {
+        message(MSG_NOT_A_STATEMENT, t.line, what.c_str(), ctx_.step.procedure.c_str(),
+                statement_keywords(symbol).c_str());
+    } else if (stmt_ && t.code == TOKEN_NAMEX && symbol > g_.terminal_count()) {
         std::string keyword(stmt_->keyword, sizeof stmt_->keyword);
         while (!keyword.empty() && keyword.back() == ' ') keyword.pop_back();
         message(MSG_NOT_AN_OPTION, t.line, what.c_str(), keyword.c_str(), want.c_str());

@@ -45,6 +45,44 @@ enum GRAMMAR_ACTION_TYPE : int16_t {
     DATASET_OPTIONS = 36,
 };
 
+// The host's token classes: the first entries of every keyword table, in
+// this order; their codes are terminal symbols.
+enum GRAMMAR_TOKEN_CLASS : int {
+    TOKEN_ENDJB = 1,        // end of statement
+    TOKEN_NAMEX = 2,
+    TOKEN_QS = 3,
+    TOKEN_INT = 4,
+    TOKEN_NBR = 5,
+    TOKEN_COMPOUND = 6,
+    TOKEN_FMT = 7,
+    TOKEN_DATE = 8,
+    TOKEN_TIME = 9,
+    TOKEN_DATETIME = 10,
+    TOKEN_MISSING = 11,
+    TOKEN_VLITERAL = 12,
+    TOKEN_CATNAME = 13,
+    TOKEN_KAVDS = 14,
+    TOKEN_RESERVED1 = 15,
+    TOKEN_RESERVED2 = 16,
+    TOKEN_RESERVED3 = 17,
+    TOKEN_RESERVED4 = 18,
+    TOKEN_RESERVED5 = 19,
+};
+
+// Forms of a variable-list item (VARLIST_ITEM_FORM), which the host resolves
+// into variable numbers.
+enum VARLIST_FORM : int {
+    VARLIST_NAME = 1,             // a name or name literal
+    VARLIST_NUMBERED_RANGE = 2,   // a1-a5
+    VARLIST_POSITION_RANGE = 3,   // a--b, in data-set order
+    VARLIST_NUMERIC_RANGE = 4,    // a-NUMERIC-b
+    VARLIST_CHARACTER_RANGE = 5,  // a-CHARACTER-b
+    VARLIST_PREFIX = 6,           // prefix:
+    VARLIST_ALL_NUMERIC = 7,      // _NUMERIC_
+    VARLIST_ALL_CHARACTER = 8,    // _CHARACTER_
+    VARLIST_ALL = 9,              // _ALL_
+};
+
 // Codes of HOST_DIRECTIVE.
 constexpr int16_t DIRECTIVE_STATEMENT_START = 24;
 constexpr int16_t DIRECTIVE_DATASET_NAME_1 = 208;
@@ -52,12 +90,23 @@ constexpr int16_t DIRECTIVE_DATASET_NAME_2 = 108;
 constexpr int16_t DIRECTIVE_DATASET_OPTIONS_BEGIN = 18;
 constexpr int16_t DIRECTIVE_DATASET_OPTIONS_END = 118;
 
+// Arguments of DATASET_OPTIONS: at the "(" that opens a data set's options,
+// and where the host reads their text up to the closing ")".
+constexpr int16_t DATASET_OPTIONS_OPEN = 1;
+constexpr int16_t DATASET_OPTIONS_TEXT = 2;
+
+// Set by the host parser on the PROC statement when the step has BY groups;
+// no statement of the grammar sets it.
+constexpr int FLAG_PROC_BY_GROUPS = 7;
+
 // Values of the descriptor header.
 constexpr uint16_t GRAMMAR_FORMAT = 1;
 constexpr uint16_t GRAMMAR_FIRST_NONTERMINAL = 207;
 constexpr uint16_t GRAMMAR_TERMINAL_COUNT = 206;
 constexpr uint16_t GRAMMAR_IMPOSSIBLE_COST = 127;
 constexpr uint16_t GRAMMAR_TOKEN_CLASS_COUNT = 19;
+// Single-character punctuation entries that follow the token classes.
+constexpr uint16_t GRAMMAR_PUNCTUATION_COUNT = 7;
 
 struct GrammarDescriptor {
     uint16_t format;                   // +0x00 1

@@ -665,6 +665,14 @@ TEST_F(ParserTest, DataSetErrors) {
                          "open"),
               std::string::npos)
         << log();
+
+    // An option with several spellings is named by its first one, and the
+    // statement to change by the step's procedure.
+    r = parse({"proc tervo mapdata=map", "choromap pop"});
+    EXPECT_NE(log().find("[129/6] ERROR: Line 2: Variable pop cannot be looked up because no MAPRESPDATA= data set "
+                         "is open; name the data set in the PROC TERVO statement."),
+              std::string::npos)
+        << log();
 }
 
 TEST_F(ParserTest, StatementsSpanningLinesReportTheLineOfTheToken) {

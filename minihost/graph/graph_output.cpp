@@ -11,7 +11,7 @@
 #include "core/operations.h"
 #include "core/options.h"
 #include "data/data_library.h"
-#include "host/data_records.h"
+#include "data_records.h"
 
 namespace mh {
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/host.h"
+#include "image_records.h"
 #include "loader/loader.h"
 #include "program/program.h"
 #include "program/run_program.h"
@@ -36,16 +37,20 @@ int print_version(mh::Host& host, const std::string& module_path) {
         std::cout << "ERROR: " << error << "\n";
         return 2;
     }
-    auto image = static_cast<const char*>(module.image);
-    std::cout << "image information: " << field(image, 24) << " version " << field(image + 32, 6) << ", release "
-              << field(image + 38, 20) << ", built " << field(image + 58, 30) << "\n";
+    const ImageInformation* image = module.image;
+    std::cout << "image information: " << field(image->tag, sizeof image->tag) << " version "
+              << field(image->version, sizeof image->version) << ", release "
+              << field(image->release, sizeof image->release) << ", built "
+              << field(image->build_date, sizeof image->build_date) << "\n";
     auto zlvercn1 = reinterpret_cast<int (*)(void*)>(dlsym(module.library, "zlvercn1"));
     if (!zlvercn1) {
         std::cout << "ERROR: The module exports no version entry point zlvercn1.\n";
         mh::unload_module(module);
         return 2;
     }
+    // The version record is printed word by word.
     uint64_t words[26] = {};
+    static_assert(sizeof words == sizeof(VersionRecord));
     zlvercn1(words);
     for (int w = 0; w < 17; ++w) {
         if (w == 3) {

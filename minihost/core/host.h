@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "host/host_records.h"
+#include "host_records.h"
 
 namespace mh {
 

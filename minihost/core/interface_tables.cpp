@@ -15,7 +15,7 @@ namespace {
     result missing_##name(HOST_UNPAREN params, ...) {                       \
         return mh::not_offered<result>(#name, table, index);               \
     }
-#include "host/host_operations.def"
+#include "host_operations.def"
 #undef HOST_OP
 #undef HOST_OP_VARIADIC
 
@@ -29,7 +29,7 @@ const Slot kSlots[] = {
 #define HOST_OP(table, index, name, result, params, args) \
     {table, index, mh_##name ? reinterpret_cast<void*>(&mh_##name) : reinterpret_cast<void*>(&missing_##name)},
 #define HOST_OP_VARIADIC HOST_OP
-#include "host/host_operations.def"
+#include "host_operations.def"
 #undef HOST_OP
 #undef HOST_OP_VARIADIC
 };

@@ -5,13 +5,13 @@
 // stand-in that logs its name and fails.
 #pragma once
 
-#include "host/all_records.h"
+#include "all_records.h"
 
 #define HOST_UNPAREN(...) __VA_ARGS__
 #define HOST_OP(table, index, name, result, params, args) \
     extern "C" __attribute__((weak)) result mh_##name params;
 #define HOST_OP_VARIADIC(table, index, name, result, params, args) \
     extern "C" __attribute__((weak)) result mh_##name(HOST_UNPAREN params, ...);
-#include "host/host_operations.def"
+#include "host_operations.def"
 #undef HOST_OP
 #undef HOST_OP_VARIADIC

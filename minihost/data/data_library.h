@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/all_records.h"
+#include "all_records.h"
 
 namespace mh {
 

@@ -14,7 +14,7 @@
 
 #include "core/large_memory.h"
 #include "data/data_library.h"
-#include "host/data_records.h"
+#include "data_records.h"
 
 namespace mh {
 

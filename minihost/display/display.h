@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "host/host_records.h"
+#include "host_records.h"
 
 namespace mh {
 

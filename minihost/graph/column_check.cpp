@@ -6,7 +6,7 @@
 #include "core/host.h"
 #include "core/operations.h"
 #include "graph/template_compiler.h"
-#include "host/data_records.h"
+#include "data_records.h"
 
 namespace mh {
 

@@ -44,7 +44,7 @@
 #include "data/data_library.h"
 #include "graph/graph_output.h"
 #include "graph/template_compiler.h"
-#include "host/message_ids.h"
+#include "message_ids.h"
 #include "objects/object_model.h"
 
 namespace mh {

@@ -11,16 +11,11 @@
 #include "core/operations.h"
 #include "core/options.h"
 #include "data/data_library.h"
-#include "host/data_records.h"
+#include "data_records.h"
 
 namespace mh {
 
 namespace {
-
-constexpr size_t kGraphicsOffset = 0xE0;
-constexpr size_t kFormatLength = kGraphicsOffset + 0x18;
-constexpr size_t kFormatText = kGraphicsOffset + 0x20;
-constexpr size_t kRenderCheck = kGraphicsOffset + 0x264;
 
 std::string json_string(const std::string& s) {
     std::string out = "\"";
@@ -60,9 +55,8 @@ std::string dataset_label(void* handle) {
 
 }  // namespace
 
-OutputSettings::OutputSettings(Host& host) : host_(host), record_(kRenderCheck + 8, 0) {
-    char* p = format_;
-    std::memcpy(record_.data() + kFormatText, &p, sizeof p);
+OutputSettings::OutputSettings(Host& host) : host_(host) {
+    record_.graphics.format_text = format_;
     sync_format();
 }
 
@@ -74,28 +68,22 @@ void OutputSettings::sync_format() {
     std::string f = upper(option).substr(0, sizeof format_ - 1);
     std::memset(format_, 0, sizeof format_);
     std::memcpy(format_, f.data(), f.size());
-    int64_t n = static_cast<int64_t>(f.size());
-    std::memcpy(record_.data() + kFormatLength, &n, sizeof n);
+    record_.graphics.format_length = static_cast<int64_t>(f.size());
 }
 
 void* OutputSettings::record() {
     sync_format();
-    return record_.data();
+    return &record_;
 }
 
 std::string OutputSettings::image_format() {
-    int64_t n = 0;
-    std::memcpy(&n, record_.data() + kFormatLength, sizeof n);
+    int64_t n = record_.graphics.format_length;
     if (n < 0) n = 0;
     if (n > static_cast<int64_t>(sizeof format_)) n = sizeof format_;
     return std::string(format_, static_cast<size_t>(n));
 }
 
-int32_t OutputSettings::render_check_word() {
-    int32_t v = 0;
-    std::memcpy(&v, record_.data() + kRenderCheck, sizeof v);
-    return v;
-}
+int32_t OutputSettings::render_check_word() { return record_.graphics.render_check_word; }
 
 std::vector<std::pair<int32_t, int32_t>> OutputSettings::sizes() {
     std::vector<std::pair<int32_t, int32_t>> out;
@@ -114,21 +102,19 @@ std::vector<std::pair<int32_t, int32_t>> OutputSettings::sizes() {
 
 void* OutputSettings::make_output_list() {
     auto s = sizes();
-    // Header (count at +8), 32-byte items from +0x10, then one 0x54-byte
-    // description per item (height at +0x4c, width at +0x50).
-    size_t items = 0x10 + 32 * s.size();
-    auto block = std::make_unique<std::vector<unsigned char>>(items + 0x58 * s.size(), 0);
-    unsigned char* base = block->data();
-    int64_t count = static_cast<int64_t>(s.size());
-    std::memcpy(base + 8, &count, sizeof count);
+    // The header, its items, then one description per item, in one block.
+    size_t items = sizeof(OutputList) + sizeof(OutputListItem) * s.size();
+    auto block = std::make_unique<std::vector<unsigned char>>(items + sizeof(OutputDescription) * s.size(), 0);
+    auto* list = reinterpret_cast<OutputList*>(block->data());
+    auto* descriptions = reinterpret_cast<OutputDescription*>(block->data() + items);
+    list->count = static_cast<int64_t>(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
-        unsigned char* desc = base + items + 0x58 * i;
-        std::memcpy(desc + 0x4c, &s[i].second, 4);
-        std::memcpy(desc + 0x50, &s[i].first, 4);
-        std::memcpy(base + 0x10 + 32 * i + 8, &desc, sizeof desc);
+        descriptions[i].height = s[i].second;
+        descriptions[i].width = s[i].first;
+        output_list_items(list)[i].description = &descriptions[i];
     }
     lists_.push_back(std::move(block));
-    return base;
+    return list;
 }
 
 bool OutputSettings::free_output_list(void* list) {

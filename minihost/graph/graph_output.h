@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "output_records.h"
+
 namespace mh {
 
 class Host;
@@ -35,8 +37,7 @@ int32_t render_graph_request(Host& host, const GraphRequest& request);
 class OutputSettings {
 public:
     explicit OutputSettings(Host& host);
-    // The record; the GraphicsSettings part stands at +0xE0.
-    void* record();
+    void* record();   // what get_output_settings(0) returns
     std::string image_format();
     int32_t render_check_word();
     std::vector<std::pair<int32_t, int32_t>> sizes();   // (width, height)
@@ -49,7 +50,7 @@ public:
 private:
     void sync_format();
     Host& host_;
-    std::vector<unsigned char> record_;
+    OutputSettingsRecord record_{};
     char format_[64] = {};
     std::string last_option_;
     std::vector<std::unique_ptr<std::vector<unsigned char>>> lists_;

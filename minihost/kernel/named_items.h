@@ -13,7 +13,7 @@
 #include <map>
 #include <string>
 
-#include "host/host_records.h"
+#include "host_records.h"
 
 namespace mh {
 

@@ -6,13 +6,12 @@
 #include <cstring>
 
 #include "core/host.h"
+#include "image_records.h"
 
 namespace mh {
 
 namespace {
 
-constexpr char kImageTag[] = "KAV_Image_Information=";
-constexpr uint32_t kImageMagic = 0xB0BDEBED;
 constexpr uint32_t kReasonProcessAttach = 1;
 constexpr uint32_t kReasonProcessDetach = 0;
 
@@ -21,13 +20,6 @@ struct ModuleHandleRecord {
     LoadedModule* module;
 };
 ModuleHandleRecord g_handle_record;
-
-template <class T>
-T read_at(const void* base, size_t offset) {
-    T v;
-    std::memcpy(&v, static_cast<const char*>(base) + offset, sizeof v);
-    return v;
-}
 
 }  // namespace
 
@@ -54,22 +46,20 @@ bool load_module(Host& host, const std::string& path, const std::string& module_
     if (entry(lib, kReasonProcessAttach, nullptr) != 1) return fail("its library entry point reported a failure.");
 
     g_handle_record.module = &out;
-    void* image = connect(host.context(), &g_handle_record);
+    auto* image = static_cast<const ImageInformation*>(connect(host.context(), &g_handle_record));
     if (!image) return fail("its connect entry point returned no image information.");
-    char tag[24];
-    std::memcpy(tag, image, sizeof tag);
-    if (std::memcmp(tag, kImageTag, sizeof kImageTag - 1) != 0 || tag[22] != 0 || tag[23] != 0)
+    // The tag fills 22 of its 24 bytes; the last two are NUL.
+    if (std::memcmp(image->tag, IMAGE_TAG, sizeof IMAGE_TAG - 1) != 0 || image->tag[22] != 0 || image->tag[23] != 0)
         return fail("its image information does not begin with the tag KAV_Image_Information=.");
-    if (read_at<uint32_t>(image, 24) != kImageMagic)
-        return fail("its image information has a wrong magic number.");
-    auto list = read_at<const char* const*>(image, 88);
+    if (image->magic != IMAGE_MAGIC) return fail("its image information has a wrong magic number.");
+    ModuleRecord* const* list = image->module_list;
     if (!list) return fail("its image information has no module list.");
     for (; *list; ++list) {
-        const char* record = *list;
-        char name[13] = {};
-        std::memcpy(name, record + 12, 12);
+        const ModuleRecord* record = *list;
+        char name[sizeof record->name + 1] = {};
+        std::memcpy(name, record->name, sizeof record->name);
         if (module_name == name) {
-            out.procedure_main = read_at<void (*)()>(record, 24);
+            out.procedure_main = record->run;
             if (!out.procedure_main) return fail("the module record " + module_name + " names no run function.");
             out.library = lib;
             out.image = image;

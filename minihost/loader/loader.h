@@ -3,13 +3,15 @@
 
 #include <string>
 
+struct ImageInformation;
+
 namespace mh {
 
 class Host;
 
 struct LoadedModule {
     void* library = nullptr;       // dlopen handle
-    void* image = nullptr;         // the module's image-information block
+    const ImageInformation* image = nullptr;   // the module's image-information block
     void (*procedure_main)() = nullptr;
     std::string path;
 };

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/large_memory.h"
-#include "host/message_ids.h"
+#include "message_ids.h"
 #include "objects/object_model.h"
 
 namespace mh {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "host/host_records.h"
+#include "host_records.h"
 
 namespace mh {
 

@@ -5,7 +5,7 @@
 
 #include "core/host.h"
 #include "core/operations.h"
-#include "host/message_ids.h"
+#include "message_ids.h"
 #include "objects/collections.h"
 #include "objects/streams.h"
 

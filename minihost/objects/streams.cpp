@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "host/message_ids.h"
+#include "message_ids.h"
 #include "objects/object_model.h"
 
 namespace mh {

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "host/grammar_records.h"
+#include "grammar_records.h"
 
 namespace mh {
 

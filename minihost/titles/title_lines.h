@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/title_records.h"
+#include "title_records.h"
 
 namespace mh {
 

@@ -1,7 +1,7 @@
 // Every boundary record, for the operation list.
 #pragma once
 
-#include "host/data_records.h"
-#include "host/grammar_records.h"
-#include "host/host_records.h"
-#include "host/title_records.h"
+#include "data_records.h"
+#include "grammar_records.h"
+#include "host_records.h"
+#include "title_records.h"

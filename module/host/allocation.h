@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "host/host_records.h"
+#include "host_records.h"
 
 void* allocate_block(HostAllocator* allocator, uint64_t size, uint32_t flags);
 

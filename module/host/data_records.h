@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "host/host_records.h"
+#include "host_records.h"
 
 // ---------------------------------------------------------------- values
 

@@ -2,7 +2,7 @@
 // the host parser and the ParseResult it fills.
 #pragma once
 
-#include "host/host_records.h"
+#include "host_records.h"
 
 // Symbols of the grammar tables (16-bit): 1..terminal_count are terminals
 // (keyword-table entries), first_nonterminal + k is nonterminal k, and a

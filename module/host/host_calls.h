@@ -3,7 +3,7 @@
 // table with its arguments unchanged.
 #pragma once
 
-#include "host/all_records.h"
+#include "all_records.h"
 
 // The two words kept from connect until unload (set by mcn_main).
 extern HostContext* g_host_context;
@@ -27,7 +27,7 @@ inline void* host_entry(int table, int index) {
         using Fn = result (*)(HOST_UNPAREN params, ...);                             \
         return reinterpret_cast<Fn>(host_entry(table, index))(HOST_UNPAREN args, rest...); \
     }
-#include "host/host_operations.def"
+#include "host_operations.def"
 #undef HOST_OP
 #undef HOST_OP_VARIADIC
 

@@ -30,10 +30,7 @@ HostObject* create_object(HostObject* factory, const char* component, const char
 }
 
 HostObject* list_factory_of(HostObject* object) {
-    void* first = object->cls->factory_path;
-    void* second = *static_cast<void**>(first);
-    void* third = *static_cast<void**>(second);
-    return *reinterpret_cast<HostObject**>(static_cast<char*>(third) + 0x168);
+    return object->cls->factory_path->next->next->list_factory;
 }
 
 int32_t open_stream(HostObject* stream, char mode) {

@@ -3,8 +3,8 @@
 // them. Every function passes the host's status through (negative: failed).
 #pragma once
 
-#include "host/host_calls.h"
-#include "host/object_message.h"
+#include "host_calls.h"
+#include "object_message.h"
 
 // create_object (147) on a factory with component and class name, and any
 // extra arguments; the new object, or null.

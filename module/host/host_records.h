@@ -65,8 +65,27 @@ static_assert(offsetof(HostMethodEntry, context) == 0x08);
 static_assert(offsetof(HostMethodEntry, handler) == 0x10);
 static_assert(offsetof(HostMethodEntry, id) == 0x18);
 
+// The path from any class to the factory that makes lists: the class's
+// first word, the first word of the record reached, and again, then the
+// factory at +0x168 of that last record.
+struct FactoryPathEnd {
+    uint8_t reserved_000[0x168];
+    HostObject* list_factory;    // +0x168
+};
+static_assert(offsetof(FactoryPathEnd, list_factory) == 0x168);
+
+struct FactoryPathMiddle {
+    FactoryPathEnd* next;        // +0x00
+};
+static_assert(offsetof(FactoryPathMiddle, next) == 0x00);
+
+struct FactoryPathStart {
+    FactoryPathMiddle* next;     // +0x00
+};
+static_assert(offsetof(FactoryPathStart, next) == 0x00);
+
 struct HostClass {
-    void* factory_path;          // +0x00 first step of the path to the list factory
+    FactoryPathStart* factory_path;  // +0x00
     HostClass* parent;           // +0x08 null at the root of the chain
     HostMethodEntry** buckets;   // +0x10
     void* reserved_18;

@@ -1,7 +1,7 @@
 // Numbered messages to host objects, and the three fixed class entries.
 #pragma once
 
-#include "host/host_records.h"
+#include "host_records.h"
 
 // Sends message `id` to `object`, starting at `start_class` (null: the
 // object's own class) and falling back along the parent chain.

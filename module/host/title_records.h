@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/host_records.h"
+#include "host_records.h"
 
 // Kinds of TitleItem (byte 0).
 enum TITLE_ITEM_KIND : char {

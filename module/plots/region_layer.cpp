@@ -6,6 +6,7 @@
 #include "color/color_value.h"
 #include "host/host_objects.h"
 #include "host/message_ids.h"
+#include "host/output_records.h"
 #include "plots/attrmap_refs.h"
 #include "plots/color_response_map.h"
 #include "plots/plot_pieces.h"
@@ -65,21 +66,15 @@ int32_t detail_level_for_outputs(HostObject* data_manager, void** list_out) {
     if (!data_manager) return -1;
     MsgArg arg = arg_pointer(TAG_OUTPUT_LIST, nullptr);
     if (send_object_message(data_manager, nullptr, MSG_GET_OUTPUT_LIST, 1, &arg) < 0) return -1;
-    auto* list = static_cast<char*>(arg.value.ptr);
+    auto* list = static_cast<OutputList*>(arg.value.ptr);
     *list_out = list;
     if (!list) return -1;
-    int64_t count = 0;
-    std::memcpy(&count, list + 0x08, sizeof count);
     int32_t width = 0, height = 0;
-    for (int64_t i = 0; i < count; ++i) {
-        char* description = nullptr;
-        std::memcpy(&description, list + 0x10 + 32 * i + 0x08, sizeof description);
+    for (int64_t i = 0; i < list->count; ++i) {
+        const OutputDescription* description = output_list_items(list)[i].description;
         if (!description) continue;
-        int32_t h = 0, w = 0;
-        std::memcpy(&h, description + 0x4c, sizeof h);
-        std::memcpy(&w, description + 0x50, sizeof w);
-        width = max_int(width, w);
-        height = max_int(height, h);
+        width = max_int(width, description->width);
+        height = max_int(height, description->height);
     }
     if (width == 0 || height == 0) return -1;
     for (int32_t level = 0; level <= 10; ++level)

@@ -462,9 +462,9 @@ bool check_attribute_map(Run& r, int slot, const char* option, const char* secon
 bool prepare_output(Run& r) {
     ProcState& ps = r.state;
     RunLocals& l = r.locals;
-    char* settings = static_cast<char*>(get_output_settings(0));
+    auto* settings = static_cast<OutputSettingsRecord*>(get_output_settings(0));
     if (settings) {
-        l.graphics_settings = reinterpret_cast<GraphicsSettings*>(settings + 0xe0);
+        l.graphics_settings = &settings->graphics;
         l.saved_render_check = l.graphics_settings->render_check_word;
         l.render_check_saved = 1;
         if (!statement_flag(l.proc_statement->flags, FLAG_PROC_DISABLE_CRENDER_CHECK))

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "host/host_records.h"
+#include "host/output_records.h"
 
 using DataHandle = void*;
 
@@ -74,18 +75,6 @@ struct DataSetName {
     NameField member;       // 16-bit length and 32 characters
     char member_type[8];
 };
-
-// The host's GraphicsSettings record (reached through the output settings).
-struct GraphicsSettings {
-    uint8_t reserved_00[0x18];
-    int64_t format_length;       // +0x18
-    char* format_text;           // +0x20
-    uint8_t reserved_28[0x264 - 0x28];
-    int32_t render_check_word;   // +0x264
-};
-static_assert(offsetof(GraphicsSettings, format_length) == 0x18);
-static_assert(offsetof(GraphicsSettings, format_text) == 0x20);
-static_assert(offsetof(GraphicsSettings, render_check_word) == 0x264);
 
 struct RunLocals {
     int32_t nldec_was_on;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 
+#include "core/text.h"
 #include "data/csv_reader.h"
 #include "data/data_set.h"
 #include "data/variable_names.h"
@@ -15,12 +16,6 @@ namespace mh {
 namespace {
 
 constexpr int kMaxCharLength = 32767;
-
-std::string upper_text(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 
 std::string trim(std::string_view s) {
     size_t b = 0, e = s.size();

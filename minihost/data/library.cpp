@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/host.h"
+#include "core/text.h"
 #include "data/csv_reader.h"
 #include "data/data_set.h"
 #include "program/program.h"
@@ -16,12 +17,6 @@ namespace mh {
 namespace {
 
 constexpr int kMaxViewDepth = 16;
-
-std::string upper_text(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 
 std::string lower_text(std::string s) {
     for (char& c : s)

@@ -5,17 +5,13 @@
 
 #include "core/host.h"
 #include "core/operations.h"
+#include "core/text.h"
 #include "graph/template_compiler.h"
 #include "host/data_records.h"
 
 namespace mh {
 
 namespace {
-
-std::string upper_text(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 struct Token {
     enum Kind { Word, NameLiteral, Number, Quoted, Punct } kind;

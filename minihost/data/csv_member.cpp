@@ -115,12 +115,8 @@ bool load_sidecar(const std::string& path, const Table& table, std::vector<Sidec
                   std::string& error) {
     std::string text;
     if (!read_text_file(path, text, error)) return false;
-    int bl, bc;
-    std::string what;
-    if (!check_text_bytes(text, bl, bc, what)) {
-        error = "ERROR: " + path + ", line " + std::to_string(bl) + ", column " + std::to_string(bc) + ": " + what;
-        return false;
-    }
+    error = text_fault(path, text);
+    if (!error.empty()) return false;
     CsvReader r(path, text);
     std::vector<CsvCell> cells;
     if (!r.next(cells)) {
@@ -245,10 +241,6 @@ bool load_sidecar(const std::string& path, const Table& table, std::vector<Sidec
         return false;
     }
     return true;
-}
-
-std::string fault(const std::string& path, int line, int column, const std::string& what) {
-    return "ERROR: " + path + ", line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + what;
 }
 
 // The variables that the first row names.
@@ -400,10 +392,10 @@ std::shared_ptr<Table> load_csv_member(const std::string& csv_path, const std::s
         Column& col = columns[static_cast<size_t>(e.column)];
         if (e.type) {
             if (*e.type == VARIABLE_NUMERIC && !col.numeric) {
-                error = fault(csv_path, col.bad_line, col.bad_column,
-                              "the value of " + v.name + " is not a number, but " + file_name(sidecar_path) +
-                                  " declares " + v.name + " numeric. Correct the value, or declare " + v.name +
-                                  " character.");
+                error = located_error(csv_path, col.bad_line, col.bad_column,
+                                      "the value of " + v.name + " is not a number, but " + file_name(sidecar_path) +
+                                          " declares " + v.name + " numeric. Correct the value, or declare " + v.name +
+                                          " character.");
                 return nullptr;
             }
             if (*e.type != v.type) {
@@ -416,10 +408,10 @@ std::shared_ptr<Table> load_csv_member(const std::string& csv_path, const std::s
             bool numeric = v.type == VARIABLE_NUMERIC;
             int lo = numeric ? 2 : 1, hi = numeric ? 8 : kMaxCharLength;
             if (*e.length < lo || *e.length > hi) {
-                error = fault(sidecar_path, e.line, e.length_column,
-                              "the length of the " + std::string(numeric ? "numeric" : "character") + " variable " +
-                                  v.name + " must be from " + std::to_string(lo) + " to " + std::to_string(hi) +
-                                  ", not " + std::to_string(*e.length) + ".");
+                error = located_error(sidecar_path, e.line, e.length_column,
+                                      "the length of the " + std::string(numeric ? "numeric" : "character") +
+                                          " variable " + v.name + " must be from " + std::to_string(lo) + " to " +
+                                          std::to_string(hi) + ", not " + std::to_string(*e.length) + ".");
                 return nullptr;
             }
             v.length = *e.length;
@@ -428,11 +420,11 @@ std::shared_ptr<Table> load_csv_member(const std::string& csv_path, const std::s
         if (e.format) {
             bool char_format = (*e.format)[0] == '$';
             if (char_format != (v.type == VARIABLE_CHARACTER)) {
-                error = fault(sidecar_path, e.line, e.format_column,
-                              "the format " + *e.format + " is for " + (char_format ? "character" : "numeric") +
-                                  " values, but " + v.name + " is " +
-                                  (v.type == VARIABLE_CHARACTER ? "character" : "numeric") +
-                                  ". Give it a format of its type.");
+                error = located_error(sidecar_path, e.line, e.format_column,
+                                      "the format " + *e.format + " is for " + (char_format ? "character" : "numeric") +
+                                          " values, but " + v.name + " is " +
+                                          (v.type == VARIABLE_CHARACTER ? "character" : "numeric") +
+                                          ". Give it a format of its type.");
                 return nullptr;
             }
             v.format = *e.format;

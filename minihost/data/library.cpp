@@ -112,12 +112,8 @@ std::shared_ptr<const Table> load_view(DataService& svc, const std::string& libr
                                        const std::string& path, int depth, std::string& error) {
     std::string text;
     if (!read_text_file(path, text, error)) return nullptr;
-    int bl = 0, bc = 0;
-    std::string what;
-    if (!check_text_bytes(text, bl, bc, what)) {
-        error = "ERROR: " + path + ", line " + std::to_string(bl) + ", column " + std::to_string(bc) + ": " + what;
-        return nullptr;
-    }
+    error = text_fault(path, text);
+    if (!error.empty()) return nullptr;
     auto position = [&](size_t offset, int& line, int& column) {
         line = 1;
         size_t start = 0;
@@ -131,8 +127,7 @@ std::shared_ptr<const Table> load_view(DataService& svc, const std::string& libr
     auto fault = [&](size_t offset, const std::string& why) {
         int line, column;
         position(offset, line, column);
-        error = "ERROR: " + path + ", line " + std::to_string(line) + ", column " + std::to_string(column) + ": " +
-                why;
+        error = located_error(path, line, column, why);
         return nullptr;
     };
     size_t i = 0;
@@ -189,9 +184,8 @@ std::shared_ptr<const Table> load_view(DataService& svc, const std::string& libr
                      : locate_member(svc, lib_for_lookup, source, source_folder, files, why);
     if (!two_level && library.empty()) source_folder = folder;
     if (!found) {
-        std::string reason = why.rfind("ERROR: ", 0) == 0 ? why.substr(7) : why;
         return fault(name_at, "the view reads " + (lib_for_lookup.empty() ? upper_text(source) : display(lib_for_lookup, source)) +
-                                  ", which cannot be opened. " + reason);
+                                  ", which cannot be opened. " + error_reason(why));
     }
     auto base = load_table(svc, lib_for_lookup, source_folder, files, depth + 1, error);
     if (!base) return nullptr;

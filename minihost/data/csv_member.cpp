@@ -111,29 +111,20 @@ bool parse_format_text(const std::string& text, std::string& name, int32_t& widt
     return true;
 }
 
-bool load_sidecar(const std::string& path, const Table& table, std::vector<SidecarEntry>& entries,
-                  std::string& error) {
-    std::string text;
-    if (!read_text_file(path, text, error)) return false;
-    error = text_fault(path, text);
-    if (!error.empty()) return false;
-    CsvReader r(path, text);
-    std::vector<CsvCell> cells;
-    if (!r.next(cells)) {
-        error = r.error();
-        return error.empty();   // an empty sidecar changes nothing
-    }
-    enum Field { Name, Type, Length, Label, Format };
-    std::vector<Field> fields;
-    std::set<Field> seen;
+enum class SidecarField { Name, Type, Length, Label, Format };
+
+// The sidecar's first row: the attribute each of its columns holds.
+bool read_sidecar_fields(const CsvReader& r, const std::vector<CsvCell>& cells, std::vector<SidecarField>& fields,
+                         std::string& error) {
+    std::set<SidecarField> seen;
     for (const CsvCell& c : cells) {
         std::string h = upper_text(trim(c.text));
-        Field f;
-        if (h == "NAME") f = Name;
-        else if (h == "TYPE") f = Type;
-        else if (h == "LENGTH") f = Length;
-        else if (h == "LABEL") f = Label;
-        else if (h == "FORMAT") f = Format;
+        SidecarField f;
+        if (h == "NAME") f = SidecarField::Name;
+        else if (h == "TYPE") f = SidecarField::Type;
+        else if (h == "LENGTH") f = SidecarField::Length;
+        else if (h == "LABEL") f = SidecarField::Label;
+        else if (h == "FORMAT") f = SidecarField::Format;
         else {
             error = r.error_at(c,
                                "the column \"" + trim(c.text) +
@@ -146,10 +137,100 @@ bool load_sidecar(const std::string& path, const Table& table, std::vector<Sidec
         }
         fields.push_back(f);
     }
-    if (!seen.count(Name)) {
+    if (!seen.count(SidecarField::Name)) {
         error = r.error_at(cells[0], "the first row must name the column \"name\".");
         return false;
     }
+    return true;
+}
+
+// One value of a sidecar row, into the row's entry. `described` holds the
+// variables that earlier rows named.
+bool read_sidecar_value(const CsvReader& r, const CsvCell& c, SidecarField field, const Table& table,
+                        std::set<int>& described, SidecarEntry& e, std::string& error) {
+    std::string v = trim(c.text);
+    switch (field) {
+    case SidecarField::Name: {
+        e.column = v.empty() ? -2 : table.find(v);
+        if (e.column == -2) {
+            error = r.error_at(c, "the name is empty. Name a variable of the member.");
+            return false;
+        }
+        if (std::string why; !check_variable_name(v, why)) {
+            error = r.error_at(c, why);
+            return false;
+        }
+        if (e.column < 0) {
+            error = r.error_at(c,
+                               "the member has no variable \"" + v + "\". Name one of the variables of its first row.");
+            return false;
+        }
+        if (!described.insert(e.column).second) {
+            error = r.error_at(c, "the variable \"" + v + "\" is described twice.");
+            return false;
+        }
+        break;
+    }
+    case SidecarField::Type: {
+        e.type_column = r.column_of(c);
+        std::string u = upper_text(v);
+        if (u.empty()) break;
+        if (u == "NUM" || u == "NUMERIC" || u == "N") e.type = VARIABLE_NUMERIC;
+        else if (u == "CHAR" || u == "CHARACTER" || u == "C") e.type = VARIABLE_CHARACTER;
+        else {
+            error = r.error_at(c, "the type \"" + v + "\" is not known. Write numeric or character.");
+            return false;
+        }
+        break;
+    }
+    case SidecarField::Length: {
+        e.length_column = r.column_of(c);
+        if (v.empty()) break;
+        if (v.size() > 5 || !std::all_of(v.begin(), v.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
+            error = r.error_at(c, "the length \"" + v + "\" is not a whole number.");
+            return false;
+        }
+        e.length = std::stoi(v);
+        break;
+    }
+    case SidecarField::Label:
+        if (!c.text.empty()) e.label = std::string(c.text);
+        break;
+    case SidecarField::Format: {
+        e.format_column = r.column_of(c);
+        if (v.empty()) break;
+        std::string name;
+        if (!parse_format_text(v, name, e.format_width, e.format_decimals)) {
+            error = r.error_at(c, "the format \"" + v +
+                                      "\" is not a format text. Write a name, an optional width and a period, "
+                                      "with decimals after it for numbers: best12. comma10.2 8.2 $char20.");
+            return false;
+        }
+        if (std::string why = format_problem(name, e.format_width); !why.empty()) {
+            error = r.error_at(c, why);
+            return false;
+        }
+        e.format = name;
+        break;
+    }
+    }
+    return true;
+}
+
+bool load_sidecar(const std::string& path, const Table& table, std::vector<SidecarEntry>& entries,
+                  std::string& error) {
+    std::string text;
+    if (!read_text_file(path, text, error)) return false;
+    error = text_fault(path, text);
+    if (!error.empty()) return false;
+    CsvReader r(path, text);
+    std::vector<CsvCell> cells;
+    if (!r.next(cells)) {
+        error = r.error();
+        return error.empty();   // an empty sidecar changes nothing
+    }
+    std::vector<SidecarField> fields;
+    if (!read_sidecar_fields(r, cells, fields, error)) return false;
     std::set<int> described;
     while (r.next(cells)) {
         if (cells.size() != fields.size()) {
@@ -162,78 +243,8 @@ bool load_sidecar(const std::string& path, const Table& table, std::vector<Sidec
         }
         SidecarEntry e;
         e.line = r.record_line();
-        for (size_t k = 0; k < cells.size(); ++k) {
-            const CsvCell& c = cells[k];
-            std::string v = trim(c.text);
-            switch (fields[k]) {
-            case Name: {
-                e.column = v.empty() ? -2 : table.find(v);
-                if (e.column == -2) {
-                    error = r.error_at(c, "the name is empty. Name a variable of the member.");
-                    return false;
-                }
-                if (std::string why; !check_variable_name(v, why)) {
-                    error = r.error_at(c, why);
-                    return false;
-                }
-                if (e.column < 0) {
-                    error = r.error_at(c,
-                                       "the member has no variable \"" + v +
-                                           "\". Name one of the variables of its first row.");
-                    return false;
-                }
-                if (!described.insert(e.column).second) {
-                    error = r.error_at(c, "the variable \"" + v + "\" is described twice.");
-                    return false;
-                }
-                break;
-            }
-            case Type: {
-                e.type_column = r.column_of(c);
-                std::string u = upper_text(v);
-                if (u.empty()) break;
-                if (u == "NUM" || u == "NUMERIC" || u == "N") e.type = VARIABLE_NUMERIC;
-                else if (u == "CHAR" || u == "CHARACTER" || u == "C") e.type = VARIABLE_CHARACTER;
-                else {
-                    error = r.error_at(c,
-                                       "the type \"" + v + "\" is not known. Write numeric or character.");
-                    return false;
-                }
-                break;
-            }
-            case Length: {
-                e.length_column = r.column_of(c);
-                if (v.empty()) break;
-                if (v.size() > 5 || !std::all_of(v.begin(), v.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
-                    error = r.error_at(c, "the length \"" + v + "\" is not a whole number.");
-                    return false;
-                }
-                e.length = std::stoi(v);
-                break;
-            }
-            case Label:
-                if (!c.text.empty()) e.label = std::string(c.text);
-                break;
-            case Format: {
-                e.format_column = r.column_of(c);
-                if (v.empty()) break;
-                std::string name;
-                if (!parse_format_text(v, name, e.format_width, e.format_decimals)) {
-                    error = r.error_at(c,
-                                       "the format \"" + v +
-                                           "\" is not a format text. Write a name, an optional width and a period, "
-                                           "with decimals after it for numbers: best12. comma10.2 8.2 $char20.");
-                    return false;
-                }
-                if (std::string why = format_problem(name, e.format_width); !why.empty()) {
-                    error = r.error_at(c, why);
-                    return false;
-                }
-                e.format = name;
-                break;
-            }
-            }
-        }
+        for (size_t k = 0; k < cells.size(); ++k)
+            if (!read_sidecar_value(r, cells[k], fields[k], table, described, e, error)) return false;
         entries.push_back(std::move(e));
     }
     if (!r.error().empty()) {

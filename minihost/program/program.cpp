@@ -195,18 +195,7 @@ std::vector<HostToken> host_tokens(const std::string& text) {
         }
         if (c == '"' || c == '\'') {
             std::string s;
-            size_t k = i + 1;
-            while (k < text.size()) {
-                if (text[k] == c) {
-                    if (k + 1 < text.size() && text[k + 1] == c) {
-                        s += c;
-                        k += 2;
-                        continue;
-                    }
-                    break;
-                }
-                s += text[k++];
-            }
+            size_t k = read_quoted(text, i, s);
             out.push_back({HostToken::String, s});
             i = k + 1;
             continue;

@@ -32,19 +32,7 @@ std::vector<Token> tokenize(const std::string& s) {
             i = close + 1;
         } else if (c == '\'') {
             std::string name;
-            size_t k = i + 1;
-            for (; k < s.size(); ++k) {
-                if (s[k] == '\'') {
-                    if (k + 1 < s.size() && s[k + 1] == '\'') {
-                        name += '\'';
-                        ++k;
-                        continue;
-                    }
-                    break;
-                }
-                name += s[k];
-            }
-            i = k + 1;
+            i = read_quoted(s, i, name) + 1;
             if (i < s.size() && (s[i] == 'n' || s[i] == 'N')) {
                 ++i;
                 out.push_back({Token::NameLiteral, name});

@@ -30,7 +30,7 @@ bool options_statement(StatementContext& ctx, const Statement& s, std::string& e
             error = "ERROR: OPTIONS expects option names, not \"" + t.text + "\"" + line;
             return false;
         }
-        std::string u = upper(t.text);
+        std::string u = upper_text(t.text);
         if (i + 1 < tokens.size() && tokens[i + 1].kind == HostToken::Punct && tokens[i + 1].text == "=") {
             if (i + 2 >= tokens.size() || tokens[i + 2].kind == HostToken::Punct) {
                 error = "ERROR: The option " + u + "= has no value. Give a value after the \"=\"" + line;
@@ -38,7 +38,7 @@ bool options_statement(StatementContext& ctx, const Statement& s, std::string& e
             }
             const HostToken& v = tokens[i + 2];
             // A keyword is stored upper-cased, as the host stores it; a quoted value as written.
-            std::string value = v.kind == HostToken::String ? v.text : upper(v.text);
+            std::string value = v.kind == HostToken::String ? v.text : upper_text(v.text);
             std::string why;
             if (!Options::check_value(u, value, why)) {
                 error = "ERROR: " + why + line;

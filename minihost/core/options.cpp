@@ -6,11 +6,6 @@
 
 namespace mh {
 
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 namespace {
 
 enum class Kind { Flag, Text, NameMode, Name, OneChar, Sizes };
@@ -35,7 +30,7 @@ const KnownOption kKnown[] = {
 };
 
 const KnownOption* find_known(const std::string& name) {
-    std::string u = upper(name);
+    std::string u = upper_text(name);
     for (const KnownOption& k : kKnown)
         if (u == k.name) return &k;
     return nullptr;
@@ -71,13 +66,13 @@ Options::Options(Host&) {
 }
 
 const std::string* Options::get(const std::string& name) const {
-    auto it = values_.find(upper(name));
+    auto it = values_.find(upper_text(name));
     return it == values_.end() ? nullptr : &it->second;
 }
 
-void Options::set(const std::string& name, const std::string& value) { values_[upper(name)] = value; }
+void Options::set(const std::string& name, const std::string& value) { values_[upper_text(name)] = value; }
 
-void Options::unset(const std::string& name) { values_.erase(upper(name)); }
+void Options::unset(const std::string& name) { values_.erase(upper_text(name)); }
 
 bool Options::is_known(const std::string& name) { return find_known(name) != nullptr; }
 
@@ -89,7 +84,7 @@ bool Options::is_flag(const std::string& name) {
 bool Options::check_value(const std::string& name, const std::string& value, std::string& why) {
     const KnownOption* k = find_known(name);
     if (!k) {
-        why = "The option " + upper(name) + " is not known. " + known_list();
+        why = "The option " + upper_text(name) + " is not known. " + known_list();
         return false;
     }
     std::string n = k->name;
@@ -123,7 +118,7 @@ std::string Options::known_list() {
 }
 
 bool Options::truthy(const std::string& value) {
-    std::string u = upper(value);
+    std::string u = upper_text(value);
     return !(u.empty() || u == "0" || u == "NO" || u == "OFF" || u == "FALSE");
 }
 
@@ -145,10 +140,10 @@ Symbols::Symbols(Host&) {
 }
 
 const std::string* Symbols::get(const std::string& name) const {
-    auto it = values_.find(upper(name));
+    auto it = values_.find(upper_text(name));
     return it == values_.end() ? nullptr : &it->second;
 }
 
-void Symbols::set(const std::string& name, const std::string& value) { values_[upper(name)] = value; }
+void Symbols::set(const std::string& name, const std::string& value) { values_[upper_text(name)] = value; }
 
 }  // namespace mh

@@ -3,7 +3,10 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "core/text.h"
 
 namespace mh {
 
@@ -43,6 +46,7 @@ private:
     std::map<std::string, std::string> values_;
 };
 
-std::string upper(std::string s);
+// graph_output.cpp still calls it by this name.
+inline std::string upper(std::string s) { return upper_text(std::move(s)); }
 
 }  // namespace mh

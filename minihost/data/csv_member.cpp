@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 
+#include "core/text.h"
 #include "data/csv_reader.h"
 #include "data/data_set.h"
 #include "data/variable_names.h"
@@ -15,12 +16,6 @@ namespace mh {
 namespace {
 
 constexpr int kMaxCharLength = 32767;
-
-std::string upper_text(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 
 std::string trim(std::string_view s) {
     size_t b = 0, e = s.size();
@@ -116,33 +111,20 @@ bool parse_format_text(const std::string& text, std::string& name, int32_t& widt
     return true;
 }
 
-bool load_sidecar(const std::string& path, const Table& table, std::vector<SidecarEntry>& entries,
-                  std::string& error) {
-    std::string text;
-    if (!read_text_file(path, text, error)) return false;
-    int bl, bc;
-    std::string what;
-    if (!check_text_bytes(text, bl, bc, what)) {
-        error = "ERROR: " + path + ", line " + std::to_string(bl) + ", column " + std::to_string(bc) + ": " + what;
-        return false;
-    }
-    CsvReader r(path, text);
-    std::vector<CsvCell> cells;
-    if (!r.next(cells)) {
-        error = r.error();
-        return error.empty();   // an empty sidecar changes nothing
-    }
-    enum Field { Name, Type, Length, Label, Format };
-    std::vector<Field> fields;
-    std::set<Field> seen;
+enum class SidecarField { Name, Type, Length, Label, Format };
+
+// The sidecar's first row: the attribute each of its columns holds.
+bool read_sidecar_fields(const CsvReader& r, const std::vector<CsvCell>& cells, std::vector<SidecarField>& fields,
+                         std::string& error) {
+    std::set<SidecarField> seen;
     for (const CsvCell& c : cells) {
         std::string h = upper_text(trim(c.text));
-        Field f;
-        if (h == "NAME") f = Name;
-        else if (h == "TYPE") f = Type;
-        else if (h == "LENGTH") f = Length;
-        else if (h == "LABEL") f = Label;
-        else if (h == "FORMAT") f = Format;
+        SidecarField f;
+        if (h == "NAME") f = SidecarField::Name;
+        else if (h == "TYPE") f = SidecarField::Type;
+        else if (h == "LENGTH") f = SidecarField::Length;
+        else if (h == "LABEL") f = SidecarField::Label;
+        else if (h == "FORMAT") f = SidecarField::Format;
         else {
             error = r.error_at(c,
                                "the column \"" + trim(c.text) +
@@ -155,10 +137,100 @@ bool load_sidecar(const std::string& path, const Table& table, std::vector<Sidec
         }
         fields.push_back(f);
     }
-    if (!seen.count(Name)) {
+    if (!seen.count(SidecarField::Name)) {
         error = r.error_at(cells[0], "the first row must name the column \"name\".");
         return false;
     }
+    return true;
+}
+
+// One value of a sidecar row, into the row's entry. `described` holds the
+// variables that earlier rows named.
+bool read_sidecar_value(const CsvReader& r, const CsvCell& c, SidecarField field, const Table& table,
+                        std::set<int>& described, SidecarEntry& e, std::string& error) {
+    std::string v = trim(c.text);
+    switch (field) {
+    case SidecarField::Name: {
+        e.column = v.empty() ? -2 : table.find(v);
+        if (e.column == -2) {
+            error = r.error_at(c, "the name is empty. Name a variable of the member.");
+            return false;
+        }
+        if (std::string why; !check_variable_name(v, why)) {
+            error = r.error_at(c, why);
+            return false;
+        }
+        if (e.column < 0) {
+            error = r.error_at(c,
+                               "the member has no variable \"" + v + "\". Name one of the variables of its first row.");
+            return false;
+        }
+        if (!described.insert(e.column).second) {
+            error = r.error_at(c, "the variable \"" + v + "\" is described twice.");
+            return false;
+        }
+        break;
+    }
+    case SidecarField::Type: {
+        e.type_column = r.column_of(c);
+        std::string u = upper_text(v);
+        if (u.empty()) break;
+        if (u == "NUM" || u == "NUMERIC" || u == "N") e.type = VARIABLE_NUMERIC;
+        else if (u == "CHAR" || u == "CHARACTER" || u == "C") e.type = VARIABLE_CHARACTER;
+        else {
+            error = r.error_at(c, "the type \"" + v + "\" is not known. Write numeric or character.");
+            return false;
+        }
+        break;
+    }
+    case SidecarField::Length: {
+        e.length_column = r.column_of(c);
+        if (v.empty()) break;
+        if (v.size() > 5 || !std::all_of(v.begin(), v.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
+            error = r.error_at(c, "the length \"" + v + "\" is not a whole number.");
+            return false;
+        }
+        e.length = std::stoi(v);
+        break;
+    }
+    case SidecarField::Label:
+        if (!c.text.empty()) e.label = std::string(c.text);
+        break;
+    case SidecarField::Format: {
+        e.format_column = r.column_of(c);
+        if (v.empty()) break;
+        std::string name;
+        if (!parse_format_text(v, name, e.format_width, e.format_decimals)) {
+            error = r.error_at(c, "the format \"" + v +
+                                      "\" is not a format text. Write a name, an optional width and a period, "
+                                      "with decimals after it for numbers: best12. comma10.2 8.2 $char20.");
+            return false;
+        }
+        if (std::string why = format_problem(name, e.format_width); !why.empty()) {
+            error = r.error_at(c, why);
+            return false;
+        }
+        e.format = name;
+        break;
+    }
+    }
+    return true;
+}
+
+bool load_sidecar(const std::string& path, const Table& table, std::vector<SidecarEntry>& entries,
+                  std::string& error) {
+    std::string text;
+    if (!read_text_file(path, text, error)) return false;
+    error = text_fault(path, text);
+    if (!error.empty()) return false;
+    CsvReader r(path, text);
+    std::vector<CsvCell> cells;
+    if (!r.next(cells)) {
+        error = r.error();
+        return error.empty();   // an empty sidecar changes nothing
+    }
+    std::vector<SidecarField> fields;
+    if (!read_sidecar_fields(r, cells, fields, error)) return false;
     std::set<int> described;
     while (r.next(cells)) {
         if (cells.size() != fields.size()) {
@@ -171,78 +243,8 @@ bool load_sidecar(const std::string& path, const Table& table, std::vector<Sidec
         }
         SidecarEntry e;
         e.line = r.record_line();
-        for (size_t k = 0; k < cells.size(); ++k) {
-            const CsvCell& c = cells[k];
-            std::string v = trim(c.text);
-            switch (fields[k]) {
-            case Name: {
-                e.column = v.empty() ? -2 : table.find(v);
-                if (e.column == -2) {
-                    error = r.error_at(c, "the name is empty. Name a variable of the member.");
-                    return false;
-                }
-                if (std::string why; !check_variable_name(v, why)) {
-                    error = r.error_at(c, why);
-                    return false;
-                }
-                if (e.column < 0) {
-                    error = r.error_at(c,
-                                       "the member has no variable \"" + v +
-                                           "\". Name one of the variables of its first row.");
-                    return false;
-                }
-                if (!described.insert(e.column).second) {
-                    error = r.error_at(c, "the variable \"" + v + "\" is described twice.");
-                    return false;
-                }
-                break;
-            }
-            case Type: {
-                e.type_column = r.column_of(c);
-                std::string u = upper_text(v);
-                if (u.empty()) break;
-                if (u == "NUM" || u == "NUMERIC" || u == "N") e.type = VARIABLE_NUMERIC;
-                else if (u == "CHAR" || u == "CHARACTER" || u == "C") e.type = VARIABLE_CHARACTER;
-                else {
-                    error = r.error_at(c,
-                                       "the type \"" + v + "\" is not known. Write numeric or character.");
-                    return false;
-                }
-                break;
-            }
-            case Length: {
-                e.length_column = r.column_of(c);
-                if (v.empty()) break;
-                if (v.size() > 5 || !std::all_of(v.begin(), v.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
-                    error = r.error_at(c, "the length \"" + v + "\" is not a whole number.");
-                    return false;
-                }
-                e.length = std::stoi(v);
-                break;
-            }
-            case Label:
-                if (!c.text.empty()) e.label = std::string(c.text);
-                break;
-            case Format: {
-                e.format_column = r.column_of(c);
-                if (v.empty()) break;
-                std::string name;
-                if (!parse_format_text(v, name, e.format_width, e.format_decimals)) {
-                    error = r.error_at(c,
-                                       "the format \"" + v +
-                                           "\" is not a format text. Write a name, an optional width and a period, "
-                                           "with decimals after it for numbers: best12. comma10.2 8.2 $char20.");
-                    return false;
-                }
-                if (std::string why = format_problem(name, e.format_width); !why.empty()) {
-                    error = r.error_at(c, why);
-                    return false;
-                }
-                e.format = name;
-                break;
-            }
-            }
-        }
+        for (size_t k = 0; k < cells.size(); ++k)
+            if (!read_sidecar_value(r, cells[k], fields[k], table, described, e, error)) return false;
         entries.push_back(std::move(e));
     }
     if (!r.error().empty()) {
@@ -250,10 +252,6 @@ bool load_sidecar(const std::string& path, const Table& table, std::vector<Sidec
         return false;
     }
     return true;
-}
-
-std::string fault(const std::string& path, int line, int column, const std::string& what) {
-    return "ERROR: " + path + ", line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + what;
 }
 
 // The variables that the first row names.
@@ -306,113 +304,124 @@ size_t utf8_prefix(std::string_view s, size_t n) {
     return n;
 }
 
-}  // namespace
-
-std::shared_ptr<Table> load_csv_member(const std::string& csv_path, const std::string& sidecar_path,
-                                       std::string& error) {
-    MappedFile file;
-    if (!file.open(csv_path, error)) return nullptr;
-    const std::string_view text = file.text();
-    auto table = std::make_shared<Table>();
-    CsvReader r(csv_path, text);
-    std::vector<CsvCell> cells;
+// A member being loaded: the columns read so far and the texts their
+// slots point into.
+struct MemberLoad {
+    const std::string& path;
+    std::string_view text;
+    Table& table;
     std::vector<Column> columns;
     std::string own;   // values that held doubled quotes
-    // The reader checks every byte it passes; a fault of the text's bytes
-    // anywhere is reported before any other fault.
-    auto failed = [&](const std::string& why) -> std::shared_ptr<Table> {
-        std::string bytes = r.text_fault();
-        error = bytes.empty() ? why : bytes;
-        return nullptr;
-    };
-    // The sidecar is read once the names are known, so that it can set the
-    // types before the rows are read; its faults come after the member's.
-    std::vector<SidecarEntry> entries;
-    std::string sidecar_error;
-    bool sidecar_read = false;
-    auto read_sidecar = [&] {
-        sidecar_read = true;
-        if (!sidecar_path.empty() && !load_sidecar(sidecar_path, *table, entries, sidecar_error)) entries.clear();
-        else sidecar_error.clear();
-    };
+
     // The texts of a column that was numeric up to the row being read.
-    auto recover = [&](size_t k) {
+    void recover(size_t k) {
         Column& col = columns[k];
-        CsvReader again(csv_path, text);
+        CsvReader again(path, text);
         std::vector<CsvCell> old_cells;
         again.next(old_cells);   // the names
-        for (int64_t i = 0; i < table->count && again.next(old_cells); ++i)
+        for (int64_t i = 0; i < table.count && again.next(old_cells); ++i)
             col.slots[static_cast<size_t>(i)] = text_slot(old_cells[k].text, text, own);
+    }
+};
+
+// One row's values, each into the slots of its column.
+void read_row(MemberLoad& m, const CsvReader& r, const std::vector<CsvCell>& cells) {
+    for (size_t k = 0; k < cells.size(); ++k) {
+        Column& col = m.columns[k];
+        const CsvCell& c = cells[k];
+        if (c.text.size() > col.max_length) col.max_length = c.text.size();
+        if (!col.numeric) {
+            col.slots.push_back(text_slot(c.text, m.text, m.own));
+            continue;
+        }
+        double v = 0;
+        switch (parse_number(c.text, v)) {
+        case NumberText::Number:
+            col.slots.push_back(number_slot(v));
+            break;
+        case NumberText::Missing:
+            col.slots.push_back(number_slot(missing_value()));
+            break;
+        case NumberText::NotNumber:
+            col.numeric = false;
+            col.bad_line = r.line_of(c);
+            col.bad_column = r.column_of(c);
+            m.recover(k);
+            col.slots.push_back(text_slot(c.text, m.text, m.own));
+            break;
+        }
+    }
+    ++m.table.count;
+}
+
+// The names, the sidecar's entries and every row's values. The sidecar is
+// read once the names are known, so that it can set the types before the
+// rows are read; its faults come after the member's.
+bool read_member(MemberLoad& m, const std::string& sidecar_path, std::vector<SidecarEntry>& entries,
+                 std::string& error) {
+    CsvReader r(m.path, m.text);
+    std::vector<CsvCell> cells;
+    std::string sidecar_error;
+    auto read_sidecar = [&] {
+        if (!sidecar_path.empty() && !load_sidecar(sidecar_path, m.table, entries, sidecar_error)) entries.clear();
+        else sidecar_error.clear();
+    };
+    // The reader checks every byte it passes; a fault of the text's bytes
+    // anywhere is reported before any other fault.
+    auto failed = [&](const std::string& why) {
+        std::string bytes = r.text_fault();
+        error = bytes.empty() ? why : bytes;
+        return false;
     };
     if (r.next(cells)) {
-        if (!read_header(r, cells, *table, error)) return failed(error);
+        if (!read_header(r, cells, m.table, error)) return failed(error);
         const size_t ncols = cells.size();
-        columns.resize(ncols);
+        m.columns.resize(ncols);
         read_sidecar();
         for (const SidecarEntry& e : entries)
-            if (e.type && *e.type == VARIABLE_CHARACTER) columns[static_cast<size_t>(e.column)].numeric = false;
+            if (e.type && *e.type == VARIABLE_CHARACTER) m.columns[static_cast<size_t>(e.column)].numeric = false;
         // A row takes at least one byte a value: room for every row, of
         // which only the pages used are ever touched.
-        for (Column& col : columns) col.slots.reserve(text.size() / ncols + 1);
+        for (Column& col : m.columns) col.slots.reserve(m.text.size() / ncols + 1);
         while (r.next(cells)) {
             if (cells.size() != ncols) return failed(ragged_row(r, cells, ncols));
-            for (size_t k = 0; k < ncols; ++k) {
-                Column& col = columns[k];
-                const CsvCell& c = cells[k];
-                if (c.text.size() > col.max_length) col.max_length = c.text.size();
-                if (!col.numeric) {
-                    col.slots.push_back(text_slot(c.text, text, own));
-                    continue;
-                }
-                double v = 0;
-                switch (parse_number(c.text, v)) {
-                case NumberText::Number:
-                    col.slots.push_back(number_slot(v));
-                    break;
-                case NumberText::Missing:
-                    col.slots.push_back(number_slot(missing_value()));
-                    break;
-                case NumberText::NotNumber:
-                    col.numeric = false;
-                    col.bad_line = r.line_of(c);
-                    col.bad_column = r.column_of(c);
-                    recover(k);
-                    col.slots.push_back(text_slot(c.text, text, own));
-                    break;
-                }
-            }
-            ++table->count;
+            read_row(m, r, cells);
         }
         if (!r.error().empty()) return failed(r.error());
-    } else if (!r.error().empty()) {
+    } else {
         error = r.error();
-        return nullptr;
+        if (!error.empty()) return false;
+        read_sidecar();
     }
-    if (!sidecar_read) read_sidecar();
-    if (!sidecar_error.empty()) {
-        error = sidecar_error;
-        return nullptr;
-    }
+    error = sidecar_error;
+    return error.empty();
+}
 
-    // Inferred attributes, then what the sidecar fixes.
-    for (size_t k = 0; k < table->vars.size(); ++k) {
-        Variable& v = table->vars[k];
+// The attributes the values imply, then what the sidecar fixes; no
+// character variable may be longer than a value can be.
+bool set_attributes(MemberLoad& m, const std::vector<SidecarEntry>& entries, const std::string& sidecar_path,
+                    std::string& error) {
+    const std::string& csv_path = m.path;
+    std::vector<Column>& columns = m.columns;
+    std::vector<Variable>& vars = m.table.vars;
+    for (size_t k = 0; k < vars.size(); ++k) {
+        Variable& v = vars[k];
         v.type = columns[k].numeric ? VARIABLE_NUMERIC : VARIABLE_CHARACTER;
         v.length = columns[k].numeric ? 8 : static_cast<int32_t>(std::max<size_t>(1, columns[k].max_length));
     }
     for (const SidecarEntry& e : entries) {
-        Variable& v = table->vars[static_cast<size_t>(e.column)];
+        Variable& v = vars[static_cast<size_t>(e.column)];
         Column& col = columns[static_cast<size_t>(e.column)];
         if (e.type) {
             if (*e.type == VARIABLE_NUMERIC && !col.numeric) {
-                error = fault(csv_path, col.bad_line, col.bad_column,
-                              "the value of " + v.name + " is not a number, but " + file_name(sidecar_path) +
-                                  " declares " + v.name + " numeric. Correct the value, or declare " + v.name +
-                                  " character.");
-                return nullptr;
+                error = located_error(csv_path, col.bad_line, col.bad_column,
+                                      "the value of " + v.name + " is not a number, but " + file_name(sidecar_path) +
+                                          " declares " + v.name + " numeric. Correct the value, or declare " + v.name +
+                                          " character.");
+                return false;
             }
             if (*e.type != v.type) {
-                recover(static_cast<size_t>(e.column));
+                m.recover(static_cast<size_t>(e.column));
                 v.type = *e.type;
                 v.length = v.type == VARIABLE_NUMERIC ? 8 : static_cast<int32_t>(std::max<size_t>(1, col.max_length));
             }
@@ -421,11 +430,11 @@ std::shared_ptr<Table> load_csv_member(const std::string& csv_path, const std::s
             bool numeric = v.type == VARIABLE_NUMERIC;
             int lo = numeric ? 2 : 1, hi = numeric ? 8 : kMaxCharLength;
             if (*e.length < lo || *e.length > hi) {
-                error = fault(sidecar_path, e.line, e.length_column,
-                              "the length of the " + std::string(numeric ? "numeric" : "character") + " variable " +
-                                  v.name + " must be from " + std::to_string(lo) + " to " + std::to_string(hi) +
-                                  ", not " + std::to_string(*e.length) + ".");
-                return nullptr;
+                error = located_error(sidecar_path, e.line, e.length_column,
+                                      "the length of the " + std::string(numeric ? "numeric" : "character") +
+                                          " variable " + v.name + " must be from " + std::to_string(lo) + " to " +
+                                          std::to_string(hi) + ", not " + std::to_string(*e.length) + ".");
+                return false;
             }
             v.length = *e.length;
         }
@@ -433,45 +442,64 @@ std::shared_ptr<Table> load_csv_member(const std::string& csv_path, const std::s
         if (e.format) {
             bool char_format = (*e.format)[0] == '$';
             if (char_format != (v.type == VARIABLE_CHARACTER)) {
-                error = fault(sidecar_path, e.line, e.format_column,
-                              "the format " + *e.format + " is for " + (char_format ? "character" : "numeric") +
-                                  " values, but " + v.name + " is " +
-                                  (v.type == VARIABLE_CHARACTER ? "character" : "numeric") +
-                                  ". Give it a format of its type.");
-                return nullptr;
+                error = located_error(sidecar_path, e.line, e.format_column,
+                                      "the format " + *e.format + " is for " + (char_format ? "character" : "numeric") +
+                                          " values, but " + v.name + " is " +
+                                          (v.type == VARIABLE_CHARACTER ? "character" : "numeric") +
+                                          ". Give it a format of its type.");
+                return false;
             }
             v.format = *e.format;
             v.format_width = e.format_width;
             v.format_decimals = e.format_decimals;
         }
     }
-    for (const Variable& v : table->vars) {
+    for (const Variable& v : vars) {
         if (v.type == VARIABLE_CHARACTER && v.length > kMaxCharLength) {
             error = "ERROR: " + csv_path + ": the values of " + v.name +
                     " are longer than 32767 bytes. Shorten them, or give " + v.name + " a length in the sidecar.";
-            return nullptr;
+            return false;
         }
     }
+    return true;
+}
 
-    table->finish_layout();
-    const int64_t reclen = table->record_length;
-    table->rows.resize(static_cast<size_t>(table->count * reclen));
-    unsigned char* out = table->rows.data();
-    const size_t nvars = table->vars.size();
-    for (int64_t i = 0; i < table->count; ++i, out += reclen) {
+// The records, from the columns' slots.
+void write_records(MemberLoad& m) {
+    Table& table = m.table;
+    table.finish_layout();
+    const int64_t reclen = table.record_length;
+    table.rows.resize(static_cast<size_t>(table.count * reclen));
+    unsigned char* out = table.rows.data();
+    const size_t nvars = table.vars.size();
+    for (int64_t i = 0; i < table.count; ++i, out += reclen) {
         for (size_t k = 0; k < nvars; ++k) {
-            const Variable& v = table->vars[k];
-            const uint64_t slot = columns[k].slots[static_cast<size_t>(i)];
+            const Variable& v = table.vars[k];
+            const uint64_t slot = m.columns[k].slots[static_cast<size_t>(i)];
             if (v.type == VARIABLE_NUMERIC) {
                 store_value(slot_number(slot), out + v.offset, v.length);
             } else {
-                std::string_view s = slot_text(slot, text, own);
+                std::string_view s = slot_text(slot, m.text, m.own);
                 size_t n = utf8_prefix(s, static_cast<size_t>(v.length));
                 std::memcpy(out + v.offset, s.data(), n);
                 std::memset(out + v.offset + n, ' ', static_cast<size_t>(v.length) - n);
             }
         }
     }
+}
+
+}  // namespace
+
+std::shared_ptr<Table> load_csv_member(const std::string& csv_path, const std::string& sidecar_path,
+                                       std::string& error) {
+    MappedFile file;
+    if (!file.open(csv_path, error)) return nullptr;
+    auto table = std::make_shared<Table>();
+    MemberLoad m{csv_path, file.text(), *table, {}, {}};
+    std::vector<SidecarEntry> entries;
+    if (!read_member(m, sidecar_path, entries, error) || !set_attributes(m, entries, sidecar_path, error))
+        return nullptr;
+    write_records(m);
     return table;
 }
 

@@ -47,16 +47,20 @@ CsvReader::CsvReader(const std::string& path, std::string_view text) : path_(pat
     }
 }
 
-std::string CsvReader::error_at(int line, int column, const std::string& what) const {
-    return "ERROR: " + path_ + ", line " + std::to_string(line) + ", column " + std::to_string(column) + ": " +
-           what;
+std::string located_error(const std::string& path, int line, int column, const std::string& what) {
+    return "ERROR: " + path + ", line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + what;
 }
 
-std::string CsvReader::text_fault() const {
+std::string text_fault(const std::string& path, std::string_view text) {
     int line, column;
     std::string what;
-    if (check_text_bytes(text_, line, column, what)) return "";
-    return error_at(line, column, what);
+    if (check_text_bytes(text, line, column, what)) return "";
+    return located_error(path, line, column, what);
+}
+
+std::string error_reason(const std::string& error) {
+    constexpr std::string_view prefix = "ERROR: ";
+    return error.compare(0, prefix.size(), prefix) == 0 ? error.substr(prefix.size()) : error;
 }
 
 bool CsvReader::fail(int line, int column, const std::string& what) {

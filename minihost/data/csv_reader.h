@@ -9,6 +9,17 @@
 
 namespace mh {
 
+// "ERROR: PATH, line L, column C: WHAT": every fault found at a place in a
+// data file is reported in this form.
+std::string located_error(const std::string& path, int line, int column, const std::string& what);
+
+// The located ERROR line of the first byte of `text` that is not UTF-8 or is
+// NUL, or "" when there is none: such a fault is reported before any other.
+std::string text_fault(const std::string& path, std::string_view text);
+
+// An ERROR line without its "ERROR: ", to quote it inside another message.
+std::string error_reason(const std::string& error);
+
 struct CsvCell {
     std::string_view text;   // quotes removed, doubled quotes undone
     uint32_t at = 0;         // byte offset of its first character in the record
@@ -38,14 +49,13 @@ public:
     int column_of(const CsvCell& cell) const;
     const std::string& error() const { return error_; }
 
-    // "ERROR: PATH, line L, column C: WHAT"
-    std::string error_at(int line, int column, const std::string& what) const;
+    std::string error_at(int line, int column, const std::string& what) const {
+        return located_error(path_, line, column, what);
+    }
     std::string error_at(const CsvCell& cell, const std::string& what) const {
         return error_at(line_of(cell), column_of(cell), what);
     }
-    // The ERROR line of the first byte of the text that is not UTF-8 or is
-    // NUL, or "" when there is none: such a fault is reported before any other.
-    std::string text_fault() const;
+    std::string text_fault() const { return mh::text_fault(path_, text_); }
 
 private:
     void locate(const CsvCell& cell, int& line, size_t& line_start) const;

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/host.h"
+#include "core/text.h"
 #include "data/csv_reader.h"
 #include "data/data_set.h"
 #include "program/program.h"
@@ -16,12 +17,6 @@ namespace mh {
 namespace {
 
 constexpr int kMaxViewDepth = 16;
-
-std::string upper_text(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 
 std::string lower_text(std::string s) {
     for (char& c : s)
@@ -110,35 +105,31 @@ bool locate_member(DataService& svc, const std::string& library, const std::stri
 std::shared_ptr<const Table> load_table(DataService& svc, const std::string& library, const std::string& folder,
                                         const MemberFiles& files, int depth, std::string& error);
 
-// A view: "from MEMBER [where CONDITION]" or "from LIB.MEMBER ...", with an
-// optional ";" at the end. Its rows are read from the other member when the
-// view is opened.
-std::shared_ptr<const Table> load_view(DataService& svc, const std::string& library, const std::string& folder,
-                                       const std::string& path, int depth, std::string& error) {
-    std::string text;
-    if (!read_text_file(path, text, error)) return nullptr;
-    int bl = 0, bc = 0;
-    std::string what;
-    if (!check_text_bytes(text, bl, bc, what)) {
-        error = "ERROR: " + path + ", line " + std::to_string(bl) + ", column " + std::to_string(bc) + ": " + what;
-        return nullptr;
-    }
-    auto position = [&](size_t offset, int& line, int& column) {
-        line = 1;
-        size_t start = 0;
-        for (size_t i = 0; i < offset && i < text.size(); ++i)
-            if (text[i] == '\n') {
-                ++line;
-                start = i + 1;
-            }
-        column = static_cast<int>(offset - start) + 1;
-    };
+// The ERROR line of a fault at a byte offset of a file's text.
+std::string error_at_offset(const std::string& path, std::string_view text, size_t offset, const std::string& why) {
+    int line = 1;
+    size_t start = 0;
+    for (size_t i = 0; i < offset && i < text.size(); ++i)
+        if (text[i] == '\n') {
+            ++line;
+            start = i + 1;
+        }
+    return located_error(path, line, static_cast<int>(offset - start) + 1, why);
+}
+
+// What a view's text says: "from MEMBER [where CONDITION]" or
+// "from LIB.MEMBER ...", with an optional ";" at the end.
+struct ViewText {
+    std::string source_lib, source;
+    bool two_level = false;
+    std::string condition;   // "" when the view takes every row
+    size_t name_at = 0, condition_at = 0;
+};
+
+bool parse_view(const std::string& path, const std::string& text, ViewText& view, std::string& error) {
     auto fault = [&](size_t offset, const std::string& why) {
-        int line, column;
-        position(offset, line, column);
-        error = "ERROR: " + path + ", line " + std::to_string(line) + ", column " + std::to_string(column) + ": " +
-                why;
-        return nullptr;
+        error = error_at_offset(path, text, offset, why);
+        return false;
     };
     size_t i = 0;
     auto skip_blanks = [&] {
@@ -155,65 +146,84 @@ std::shared_ptr<const Table> load_view(DataService& svc, const std::string& libr
     size_t from_at = i;
     if (upper_text(word()) != "FROM") return fault(from_at, "a view begins with \"from MEMBER\".");
     skip_blanks();
-    size_t name_at = i;
-    std::string source_lib, source = word();
-    bool two_level = i < text.size() && text[i] == '.';
-    if (two_level) {
+    view.name_at = i;
+    view.source = word();
+    view.two_level = i < text.size() && text[i] == '.';
+    if (view.two_level) {
         ++i;
-        source_lib = source;
-        source = word();
+        view.source_lib = view.source;
+        view.source = word();
     }
-    if (source.empty() || (two_level && source_lib.empty()))
-        return fault(name_at, "a member name must follow \"from\".");
+    if (view.source.empty() || (view.two_level && view.source_lib.empty()))
+        return fault(view.name_at, "a member name must follow \"from\".");
     skip_blanks();
     size_t end = text.size();
     while (end > i && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
     if (end > i && text[end - 1] == ';') --end;
     while (end > i && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-    std::string condition;
-    size_t condition_at = 0;
     if (i < end) {
         size_t word_at = i;
         if (upper_text(word()) != "WHERE")
             return fault(word_at, "only \"where CONDITION\" may follow the member name of a view.");
         skip_blanks();
-        condition_at = i;
-        condition = i < end ? text.substr(i, end - i) : "";
-        if (condition.empty()) return fault(i, "a condition must follow \"where\".");
+        view.condition_at = i;
+        view.condition = i < end ? text.substr(i, end - i) : "";
+        if (view.condition.empty()) return fault(i, "a condition must follow \"where\".");
     }
-    if (depth >= kMaxViewDepth) return fault(name_at, "views read each other in a loop, or nest too deeply.");
+    return true;
+}
 
-    // A one-level name is a member of the view's own library (its folder,
-    // for a view opened by path).
-    std::string source_folder, why;
-    MemberFiles files;
-    std::string lib_for_lookup = two_level ? upper_text(source_lib) : library;
-    bool found = !two_level && library.empty()
-                     ? check_member_name(source, why) &&
-                           locate_in_folder(folder, upper_text(source), source, files, why)
-                     : locate_member(svc, lib_for_lookup, source, source_folder, files, why);
-    if (!two_level && library.empty()) source_folder = folder;
-    if (!found) {
-        std::string reason = why.rfind("ERROR: ", 0) == 0 ? why.substr(7) : why;
-        return fault(name_at, "the view reads " + (lib_for_lookup.empty() ? upper_text(source) : display(lib_for_lookup, source)) +
-                                  ", which cannot be opened. " + reason);
-    }
-    auto base = load_table(svc, lib_for_lookup, source_folder, files, depth + 1, error);
-    if (!base) return nullptr;
-    if (condition.empty()) return base;
-    size_t column = 0;
-    auto filter = compile_where_text(condition, base, column, why);
-    if (!filter) return fault(condition_at + (column ? column - 1 : 0), "the condition is not valid: " + why);
+// The rows of a table that a condition keeps.
+std::shared_ptr<const Table> filtered_table(const Table& base, const WhereFilter& filter) {
     auto table = std::make_shared<Table>();
-    table->vars = base->vars;
+    table->vars = base.vars;
     table->finish_layout();
-    for (int64_t r = 0; r < base->count; ++r) {
-        const unsigned char* row = base->row(r);
-        if (!filter->matches(row)) continue;
-        table->rows.insert(table->rows.end(), row, row + base->record_length);
+    for (int64_t r = 0; r < base.count; ++r) {
+        const unsigned char* row = base.row(r);
+        if (!filter.matches(row)) continue;
+        table->rows.insert(table->rows.end(), row, row + base.record_length);
         ++table->count;
     }
     return table;
+}
+
+// A view's rows are read from the other member when the view is opened.
+std::shared_ptr<const Table> load_view(DataService& svc, const std::string& library, const std::string& folder,
+                                       const std::string& path, int depth, std::string& error) {
+    std::string text;
+    if (!read_text_file(path, text, error)) return nullptr;
+    error = text_fault(path, text);
+    if (!error.empty()) return nullptr;
+    ViewText view;
+    if (!parse_view(path, text, view, error)) return nullptr;
+    auto fault = [&](size_t offset, const std::string& why) {
+        error = error_at_offset(path, text, offset, why);
+        return nullptr;
+    };
+    if (depth >= kMaxViewDepth) return fault(view.name_at, "views read each other in a loop, or nest too deeply.");
+
+    // A one-level name is a member of the view's own library (its folder,
+    // for a view opened by path).
+    const std::string& source = view.source;
+    const bool own_folder = !view.two_level && library.empty();
+    std::string source_folder, why;
+    MemberFiles files;
+    std::string lib_for_lookup = view.two_level ? upper_text(view.source_lib) : library;
+    bool found = own_folder ? check_member_name(source, why) &&
+                                  locate_in_folder(folder, upper_text(source), source, files, why)
+                            : locate_member(svc, lib_for_lookup, source, source_folder, files, why);
+    if (own_folder) source_folder = folder;
+    if (!found)
+        return fault(view.name_at, "the view reads " +
+                                       (lib_for_lookup.empty() ? upper_text(source) : display(lib_for_lookup, source)) +
+                                       ", which cannot be opened. " + error_reason(why));
+    auto base = load_table(svc, lib_for_lookup, source_folder, files, depth + 1, error);
+    if (!base) return nullptr;
+    if (view.condition.empty()) return base;
+    size_t column = 0;
+    auto filter = compile_where_text(view.condition, base, column, why);
+    if (!filter) return fault(view.condition_at + (column ? column - 1 : 0), "the condition is not valid: " + why);
+    return filtered_table(*base, *filter);
 }
 
 std::shared_ptr<const Table> load_table(DataService& svc, const std::string& library, const std::string& folder,

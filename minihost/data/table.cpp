@@ -2,17 +2,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/text.h"
 #include "data/data_set.h"
 
 namespace mh {
 
 namespace {
-
-std::string upper_text(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 
 void fill_name_field(NameField& f, const std::string& text) {
     size_t n = std::min<size_t>(text.size(), sizeof f.text);

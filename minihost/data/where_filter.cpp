@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "core/text.h"
 #include "data/csv_reader.h"
 #include "data/data_set.h"
 
@@ -185,22 +186,9 @@ private:
                 continue;
             }
             if (c == '\'' || c == '"') {
-                std::string s;
-                size_t k = i + 1;
-                for (;;) {
-                    if (k >= t.size()) return fail(tok.column, "the quoted text that begins here has no closing quote.");
-                    if (t[k] == c) {
-                        if (k + 1 < t.size() && t[k + 1] == c) {
-                            s += c;
-                            k += 2;
-                            continue;
-                        }
-                        break;
-                    }
-                    s += t[k++];
-                }
+                size_t k = read_quoted(t, i, tok.text);
+                if (k >= t.size()) return fail(tok.column, "the quoted text that begins here has no closing quote.");
                 tok.kind = Token::Text;
-                tok.text = s;
                 tokens_.push_back(tok);
                 i = k + 1;
                 continue;

@@ -5,17 +5,13 @@
 
 #include "core/host.h"
 #include "core/operations.h"
+#include "core/text.h"
 #include "graph/template_compiler.h"
 #include "data_records.h"
 
 namespace mh {
 
 namespace {
-
-std::string upper_text(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 struct Token {
     enum Kind { Word, NameLiteral, Number, Quoted, Punct } kind;
@@ -36,19 +32,7 @@ std::vector<Token> tokenize(const std::string& s) {
             i = close + 1;
         } else if (c == '\'') {
             std::string name;
-            size_t k = i + 1;
-            for (; k < s.size(); ++k) {
-                if (s[k] == '\'') {
-                    if (k + 1 < s.size() && s[k + 1] == '\'') {
-                        name += '\'';
-                        ++k;
-                        continue;
-                    }
-                    break;
-                }
-                name += s[k];
-            }
-            i = k + 1;
+            i = read_quoted(s, i, name) + 1;
             if (i < s.size() && (s[i] == 'n' || s[i] == 'N')) {
                 ++i;
                 out.push_back({Token::NameLiteral, name});

@@ -122,10 +122,10 @@ int32_t describe_column(Host& host, const DataObject& d, ArgList args) {
     answer(width, 0);
     answer(decimals, -1);
 
-    std::string name = upper(text_arg(args, TAG_COLUMN_NAME));
+    std::string name = upper_text(text_arg(args, TAG_COLUMN_NAME));
     DataSet* data = data_set_of(host, d.data_id);
     bool registered = false;
-    for (const std::string& c : d.columns) registered = registered || upper(c) == name;
+    for (const std::string& c : d.columns) registered = registered || upper_text(c) == name;
     int number = registered && data ? find_variable_number(data, name) : 0;
     const VariableInfo* info = number ? variable_info(data, number) : nullptr;
     if (!info) return OBJ_ABSENT;

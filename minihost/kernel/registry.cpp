@@ -8,6 +8,7 @@
 
 #include "core/host.h"
 #include "core/operations.h"
+#include "core/text.h"
 #include "kernel/named_items.h"
 
 namespace mh {
@@ -16,11 +17,6 @@ namespace {
 
 constexpr char COLOR_KEY[] = "COLORNAMES";
 constexpr char ACTIVE_VALUE[] = "ACTIVE";
-
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string trim(const std::string& s) {
     size_t b = s.find_first_not_of(" \t\r");
@@ -56,7 +52,7 @@ bool Registry::parse(const std::string& text, Tree& out, std::string& error) {
         size_t eq = line.rfind('=');
         if (eq == std::string::npos) return fail("a line is ACTIVE=set or set/Name=RRGGBB, and this one has no \"=\"");
         std::string left = trim(line.substr(0, eq)), right = trim(line.substr(eq + 1));
-        if (upper(left) == ACTIVE_VALUE) {
+        if (upper_text(left) == ACTIVE_VALUE) {
             if (right.empty()) return fail("ACTIVE= needs the name of a set");
             tree[COLOR_KEY].values[ACTIVE_VALUE] = Value{REGISTRY_TEXT, std::vector<uint8_t>(right.begin(), right.end())};
             continue;
@@ -71,7 +67,7 @@ bool Registry::parse(const std::string& text, Tree& out, std::string& error) {
         std::vector<uint8_t> rgb;
         for (int i = 0; i < 3; ++i) rgb.push_back(static_cast<uint8_t>(hex_value(right[2 * i]) * 16 + hex_value(right[2 * i + 1])));
         tree[COLOR_KEY];
-        tree[std::string(COLOR_KEY) + "/" + upper(set)].values[upper(name)] = Value{REGISTRY_BINARY, rgb};
+        tree[std::string(COLOR_KEY) + "/" + upper_text(set)].values[upper_text(name)] = Value{REGISTRY_BINARY, rgb};
     }
     out = std::move(tree);
     return true;
@@ -107,7 +103,7 @@ int32_t Registry::open(void* parent, const char* name, int64_t length, void** ke
     }
     std::string part(name, static_cast<size_t>(length));
     if (part.empty() || part.find('/') != std::string::npos) return HOST_ITEM_ABSENT;
-    std::string path = prefix + upper(part);
+    std::string path = prefix + upper_text(part);
     if (!tree_.count(path)) return HOST_ITEM_ABSENT;
     keys_.push_back(std::make_unique<OpenKey>(OpenKey{path}));
     open_.insert(keys_.back().get());
@@ -120,7 +116,7 @@ int32_t Registry::read(void* key, const char* name, int64_t length, int32_t* typ
     auto* k = static_cast<OpenKey*>(key);
     if (!k || !open_.count(k) || !name || length < 0 || !type || !buffer || !size || *size < 0) return HOST_BAD_ARGUMENT;
     const Key& node = tree_.at(k->path);
-    auto it = node.values.find(upper(std::string(name, static_cast<size_t>(length))));
+    auto it = node.values.find(upper_text(std::string(name, static_cast<size_t>(length))));
     if (it == node.values.end()) return HOST_ITEM_ABSENT;
     const Value& v = it->second;
     if (static_cast<int64_t>(v.bytes.size()) > *size) return HOST_NO_ROOM;

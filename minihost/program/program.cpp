@@ -5,6 +5,8 @@
 #include <map>
 #include <sstream>
 
+#include "core/text.h"
+
 namespace mh {
 
 namespace {
@@ -26,8 +28,7 @@ std::string second_word(const std::string& text) {
     std::istringstream in(text);
     std::string a, b;
     in >> a >> b;
-    for (char& c : b) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return b;
+    return upper_text(b);
 }
 
 std::map<std::string, HostStatementHandler>& handlers() {
@@ -42,9 +43,7 @@ std::string first_word(const std::string& text) {
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
     size_t j = i;
     while (j < text.size() && (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '_')) ++j;
-    std::string w = text.substr(i, j - i);
-    for (char& c : w) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return w;
+    return upper_text(text.substr(i, j - i));
 }
 
 bool parse_program(const std::string& path, const std::string& text, Program& out, std::string& error) {
@@ -196,18 +195,7 @@ std::vector<HostToken> host_tokens(const std::string& text) {
         }
         if (c == '"' || c == '\'') {
             std::string s;
-            size_t k = i + 1;
-            while (k < text.size()) {
-                if (text[k] == c) {
-                    if (k + 1 < text.size() && text[k + 1] == c) {
-                        s += c;
-                        k += 2;
-                        continue;
-                    }
-                    break;
-                }
-                s += text[k++];
-            }
+            size_t k = read_quoted(text, i, s);
             out.push_back({HostToken::String, s});
             i = k + 1;
             continue;

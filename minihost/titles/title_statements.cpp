@@ -26,7 +26,7 @@ constexpr Unit UNITS[] = {{"PT", TITLE_UNIT_PT},   {"PCT", TITLE_UNIT_PCT},     
 constexpr char UNIT_LIST[] = "PT, PCT, IN, CM, EM, CELLS or DEFAULT";
 
 const Unit* find_unit(const std::string& word) {
-    std::string u = upper(word);
+    std::string u = upper_text(word);
     for (const Unit& unit : UNITS)
         if (u == unit.name) return &unit;
     return nullptr;
@@ -56,7 +56,7 @@ public:
                 continue;
             }
             if (t.kind != HostToken::Word) return fail(error, "does not expect \"" + t.text + "\"");
-            std::string name = upper(t.text);
+            std::string name = upper_text(t.text);
             bool has_value = i + 1 < tokens.size() && tokens[i + 1].kind == HostToken::Punct && tokens[i + 1].text == "=";
             if (!has_value) {
                 if (name == "BOLD") out.items.push_back(item_of(TITLE_ITEM_BOLD));
@@ -69,7 +69,7 @@ public:
             const std::string& value = tokens[i + 2].text;
             i += 2;
             if (name == "JUSTIFY") {
-                std::string v = upper(value);
+                std::string v = upper_text(value);
                 char letter = v == "LEFT" ? 'L' : v == "CENTER" ? 'C' : v == "RIGHT" ? 'R' : '\0';
                 if (!letter) return fail(error, "takes JUSTIFY=LEFT, CENTER or RIGHT, not \"" + value + "\"");
                 TitleItem item = item_of(TITLE_ITEM_JUSTIFY);

@@ -235,7 +235,7 @@ bool load_sidecar(const std::string& path, const Table& table, std::vector<Sidec
                     return false;
                 }
                 if (std::string why = format_problem(name, e.format_width); !why.empty()) {
-                    error = r.error_at(c.line, c.column, why);
+                    error = r.error_at(c, why);
                     return false;
                 }
                 e.format = name;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "host/catalog_messages.h"
 #include "host/host_objects.h"
 #include "legends/data_reading.h"
 #include "plots/plot_roles.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr int32_t MSG_TOO_FEW_RESPONSE_COLORS = 244;
 constexpr int32_t LABEL_FIELD_WIDTH = 256;
 
 // Simple step sizes for the inner breaks, as multiples of a power of ten.
@@ -91,7 +91,6 @@ void take_default_level_count(ProcState* state) {
     get_dataset_info(state->response_data, &name, nullptr, nullptr, &observations);
     state->num_levels = sturges_count(observations);
 }
-
 
 int64_t interval_breaks(ProcState* state, HostObject* breaks) {
     if (!state->response_data) return 0;

@@ -3,6 +3,7 @@
 // legend collections.
 #include <cstring>
 
+#include "host/catalog_messages.h"
 #include "host/host_objects.h"
 #include "plots/attrmap_refs.h"
 #include "plots/plot_pieces.h"
@@ -15,8 +16,6 @@
 
 namespace {
 
-constexpr int32_t MSG_ROLE_NEEDS_NUMERIC = 6;
-constexpr int32_t TEXT_CHOROMAP_LEGEND_LABEL = 241;
 constexpr int32_t MESSAGE_TEXT_SIZE = 256;
 constexpr int32_t PLOT_NAME_WIDTH = 100;
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "host/catalog_messages.h"
 #include "host/host_objects.h"
 #include "host/message_ids.h"
 #include "run/run_support.h"
@@ -10,10 +11,6 @@
 #include "text/text_primitives.h"
 
 namespace {
-
-constexpr int32_t MSG_ROLE_NEEDS_NUMERIC = 6;
-constexpr int32_t MSG_ROLE_VAR_NOT_FOUND = 228;
-constexpr int32_t MSG_ROLE_VAR_INFO_MISSING = 229;
 
 constexpr int32_t NAME_FIELD_WIDTH = 100;
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "host/catalog_messages.h"
 #include "host/host_objects.h"
 #include "plots/plot_pieces.h"
 #include "plots/plot_roles.h"
@@ -10,10 +11,6 @@
 #include "text/text_primitives.h"
 
 namespace {
-
-constexpr int32_t MSG_DISCRETEOFFSET_RANGE = 67;
-constexpr int32_t MSG_SIZE_VAR_NOT_FOUND = 221;
-constexpr int32_t MSG_SIZE_VAR_NOT_NUMERIC = 230;
 
 // The first variable number of a variable option, 0 when not given.
 int32_t slot_variable(const ParsedStatement* statement, int n) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "color/color_value.h"
+#include "host/catalog_messages.h"
 #include "host/host_objects.h"
 #include "host/message_ids.h"
 #include "plots/attrmap_refs.h"
@@ -15,11 +16,6 @@
 #include "text/text_primitives.h"
 
 namespace {
-
-constexpr int32_t MSG_DENSITY_VAR_MISSING = 224;
-constexpr int32_t MSG_DENSITY_IGNORED_FILTERED = 225;
-constexpr int32_t MSG_NO_ID_IN_MAP_DATA = 227;
-constexpr int32_t MSG_LEVELS_IGNORED_DISCRETE = 246;
 
 // Where-mode the level-of-detail filter is applied with.
 constexpr int32_t WHERE_MODE_DETAIL = 8;

@@ -1,5 +1,6 @@
 // The data tips (TIP=, TIPFORMAT=, TIPLABEL=) and the group variable
 // (GROUP=) of a plot statement.
+#include "host/catalog_messages.h"
 #include "host/host_objects.h"
 #include "plots/attrmap_refs.h"
 #include "plots/plot_pieces.h"
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr int32_t MSG_TIP_ITEM_NOT_AUTO = 94;
 constexpr int32_t TIP_ROLE_NAME_SIZE = 20;
 
 void write_tip_role_name(HostObject* stream, int32_t i) {

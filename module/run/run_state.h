@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "host/catalog_messages.h"
 #include "host/host_records.h"
 
 using DataHandle = void*;
@@ -14,9 +15,6 @@ constexpr int32_t RC_WRITER_FAILED = 1;
 constexpr int32_t RC_STOPPED = 112;
 constexpr int32_t RC_ERROR = 1012;
 constexpr int32_t RC_NO_MEMORY = 1016;
-
-// The module's catalog.
-constexpr int32_t CATALOG_TERVO = 854;
 
 struct ProcState {
     DataHandle lookup_data;

@@ -1,6 +1,5 @@
 #include "run/run_support.h"
 
-
 #include "host/allocation.h"
 #include <cstring>
 
@@ -17,7 +16,7 @@ namespace {
 int32_t copy_dataset_name(DataHandle data, DataSetName* name, int64_t* count) {
     TableDescriptor descriptor{};
     const TableDescriptor* d = &descriptor;
-    int32_t status = get_table_attribute(data, 1, &descriptor);
+    int32_t status = get_table_attribute(data, TABLE_DESCRIPTOR, &descriptor);
     if (status < 0) {
         std::memset(name, 0, sizeof *name);
         return status;

@@ -226,7 +226,7 @@ void write_map(ProcState* state, HostObject* breaks, int64_t count) {
         state->num_levels = count == 1 ? 1 : static_cast<int32_t>(count - 1);
     VariableInfo info{};
     get_variable_info(state->response_data, state->response_var_number, &info);
-    int32_t name_length = info.name.length < 0 ? 0 : min_int(info.name.length, 32);
+    int32_t name_length = variable_name_length(info);
 
     ColorSource source = COLORS_RAMP;
     int64_t colors = state->color_model_colors ? item_count(state->color_model_colors) : 0;
@@ -249,7 +249,7 @@ void write_map(ProcState* state, HostObject* breaks, int64_t count) {
     bool formatted = false, has_format = info.format.length > 0;
     if (has_format) {
         FormatInfo format{};
-        if (find_format(g_host_context->current_task->kernel, info.format.text, min_int(info.format.length, 32),
+        if (find_format(g_host_context->current_task->kernel, info.format.text, min_int(info.format.length, NAME_MAX_LENGTH),
                         FORMAT_KIND_OUTPUT, &format, &format_id) == 0) {
             formatted = true;
             width = info.format_width > 0 ? info.format_width : format.default_width;

@@ -12,13 +12,6 @@
 
 namespace {
 
-// The first variable number of a variable option, 0 when not given.
-int32_t slot_variable(const ParsedStatement* statement, int n) {
-    const OptionSlot* slot = given_option(statement, n);
-    if (!slot || slot->value.count < 1 || !slot->data) return 0;
-    return static_cast<const int32_t*>(slot->data)[0];
-}
-
 // A text option copied into a NUL-terminated field of `size` bytes; longer
 // texts keep what fits.
 int32_t take_identifier(const ParsedStatement* statement, int n, char* field, int32_t size) {
@@ -139,7 +132,7 @@ int32_t write_text_role(HostObject* stream, const ParsedStatement* statement, Pr
     int32_t length = info.label_length;
     if (length <= 0 || !label) {
         label = info.name.text;
-        length = min_int(info.name.length, 32);
+        length = variable_name_length(info);
     }
     length = min_int(length, static_cast<int32_t>(sizeof plot->text_label) - 1);
     std::memcpy(plot->text_label, label, static_cast<size_t>(length));
@@ -210,6 +203,5 @@ int32_t write_plot_statement(ParsedStatement* statement, ProcState* state, HostO
     if (state->rattrmap_valid)
         plot.rangemap_id_length = take_identifier(statement, SLOT_PLOT_RATTRID, plot.rangemap_id,
                                                   static_cast<int32_t>(sizeof plot.rangemap_id));
-    plot.status = write_statement(statement, state, &plot, stream);
-    return plot.status;
+    return write_statement(statement, state, &plot, stream);
 }

@@ -101,9 +101,8 @@ int32_t write_tips(ParsedStatement* statement, ProcState* state, PlotStatementSt
 }
 
 int32_t write_group(ParsedStatement* statement, ProcState* state, PlotStatementState* plot, HostObject* stream) {
-    const OptionSlot* group = given_option(statement, SLOT_PLOT_GROUP);
-    if (!group || group->value.count <= 0) return 0;
-    int32_t number = static_cast<const int32_t*>(group->data)[0];
+    int32_t number = slot_variable(statement, SLOT_PLOT_GROUP);
+    if (number == 0) return 0;
 
     VariableInfo info{};
     if (int32_t status = get_variable_info(state->current_data, number, &info); status != 0) return status;

@@ -228,14 +228,13 @@ bool check_plot_data(Run& r) {
     }
     int64_t cap = table_attribute(plot, TABLE_OBS_CAP);
     if (cap >= 0 && cap < count) count = cap;
-    l.plot_count = count;
     if (count == 0) return end_run(r, RC_OK);
     return true;
 }
 
 void set_name(NameField& field, const char* text, int length) {
     field.length = static_cast<int16_t>(length);
-    copy_padded(text, length, field.text, 32);
+    copy_padded(text, length, field.text, NAME_MAX_LENGTH);
 }
 
 // Looks up the first of `names` that the map data has.
@@ -259,7 +258,10 @@ bool is_coordinate_prefix(const char* name, int length) {
     return false;
 }
 
-bool same_dataset(const DataSetName& a, const DataSetName& b) {
+// Whether two data set names are the same without regard to case: library,
+// member and member type. An empty member matches nothing; members of
+// different stored lengths are equal when their trimmed texts are.
+bool same_data_set_name_nocase(const DataSetName& a, const DataSetName& b) {
     if (a.member.length == 0) return false;
     if (!texts_equal_nocase(a.library, 8, b.library, 8)) return false;
     bool members;
@@ -343,7 +345,7 @@ bool check_map_data(Run& r) {
         issue_message(CATALOG_TERVO, MSG_MAP_DATA_EMPTY, m.library, &m.member);
         return end_run(r, RC_ERROR);
     }
-    if (ps.response_data && same_dataset(l.response_dataset_name, m)) {
+    if (ps.response_data && same_data_set_name_nocase(l.response_dataset_name, m)) {
         issue_message(CATALOG_TERVO, MSG_RESPONSE_IS_MAP_DATA, m.library, &m.member);
         return end_run(r, RC_ERROR);
     }
@@ -855,7 +857,6 @@ bool submit(Run& r) {
         report_status(0, result);
         return end_run(r, RC_STOPPED);
     }
-    l.last_result = result;
     l.return_code = result;
     return true;
 }

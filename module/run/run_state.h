@@ -100,7 +100,7 @@ struct RunLocals {
     uint8_t legend_occupancy[9];
     int32_t key_legend_index, grad_legend_index;
     DataSetName response_dataset_name, map_dataset_name;
-    int64_t response_count, plot_count, map_count;
+    int64_t response_count, map_count;
     HostString plot_cs, map_cs;
     HostString map_data_label;
     NameField mapid_name, id_name;
@@ -134,5 +134,4 @@ struct RunLocals {
     int32_t mapid_set;                 // the map data went through the MAPID check
     int32_t id_checked;                // the identifier compatibility check ran
     int32_t return_code;
-    int32_t last_result;
 };

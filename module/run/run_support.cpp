@@ -80,3 +80,13 @@ const OptionSlot* given_option(const ParsedStatement* statement, int n) {
     const OptionSlot* slot = &statement->options[n];
     return slot->kind != OPTION_NOT_GIVEN ? slot : nullptr;
 }
+
+int32_t variable_name_length(const VariableInfo& info) {
+    return info.name.length < 0 ? 0 : min_int(info.name.length, NAME_MAX_LENGTH);
+}
+
+int32_t slot_variable(const ParsedStatement* statement, int n) {
+    const OptionSlot* slot = given_option(statement, n);
+    if (!slot || slot->value.count < 1 || !slot->data) return 0;
+    return static_cast<const int32_t*>(slot->data)[0];
+}

@@ -26,3 +26,10 @@ bool keyword_is(const ParsedStatement* statement, const char* word);
 
 // The option slot `n` of a statement, or null when the option was not given.
 const OptionSlot* given_option(const ParsedStatement* statement, int n);
+
+// The length of a variable's name as stored, within 0 and NAME_MAX_LENGTH.
+int32_t variable_name_length(const VariableInfo& info);
+
+// The first variable number of a variable option, 0 when not given
+// (variables are numbered from 1).
+int32_t slot_variable(const ParsedStatement* statement, int n);

@@ -61,9 +61,9 @@ int32_t write_bubble_size(HostObject* stream, const ParsedStatement* statement, 
 // Which data a statement draws from.
 enum HeadData { HEAD_PLOT_DATA, HEAD_REGION_DATA, HEAD_NO_DATA };
 
-// The head of each statement kind, in the order the keywords are tried.
+// The head of each statement kind that writes a plot.
 struct PlotHead {
-    const char* keyword;
+    StatementKind statement;
     PlotKind kind;
     PlotCategory category;
     const char* plot_type;
@@ -72,22 +72,23 @@ struct PlotHead {
     bool size;                // SIZE= follows the positional roles
 };
 constexpr PlotHead kPlotHeads[] = {
-    {"SCATTER", PLOT_SCATTER, 1, "ScatterPlot", nullptr, HEAD_PLOT_DATA, false},
-    {"SERIES", PLOT_SERIES, 2, "SeriesPlot", nullptr, HEAD_PLOT_DATA, false},
-    {"BUBBLE", PLOT_BUBBLE, 3, "BubblePlot", nullptr, HEAD_PLOT_DATA, true},
-    {"CHOROMAP", PLOT_REGION, 3, "mapRegionLayer", " mapProvider=dataset", HEAD_REGION_DATA, false},
-    {"OPENSTREETMAP", PLOT_OPENSTREETMAP, 0, "MapLayer", " mapProvider=_OPENSTREETMAPPROVIDER_", HEAD_NO_DATA, false},
-    {"OSM", PLOT_OPENSTREETMAP, 0, "MapLayer", " mapProvider=_OPENSTREETMAPPROVIDER_", HEAD_NO_DATA, false},
-    {"ESRI", PLOT_ESRI, 0, "MapLayer", " mapProvider=_ESRIMAPPROVIDER_", HEAD_NO_DATA, false},
-    {"TEXT", PLOT_TEXT, 3, "TextPlot", nullptr, HEAD_PLOT_DATA, false},
+    {STATEMENT_SCATTER, PLOT_SCATTER, 1, "ScatterPlot", nullptr, HEAD_PLOT_DATA, false},
+    {STATEMENT_SERIES, PLOT_SERIES, 2, "SeriesPlot", nullptr, HEAD_PLOT_DATA, false},
+    {STATEMENT_BUBBLE, PLOT_BUBBLE, 3, "BubblePlot", nullptr, HEAD_PLOT_DATA, true},
+    {STATEMENT_CHOROMAP, PLOT_REGION, 3, "mapRegionLayer", " mapProvider=dataset", HEAD_REGION_DATA, false},
+    {STATEMENT_OPENSTREETMAP, PLOT_OPENSTREETMAP, 0, "MapLayer", " mapProvider=_OPENSTREETMAPPROVIDER_",
+     HEAD_NO_DATA, false},
+    {STATEMENT_ESRI, PLOT_ESRI, 0, "MapLayer", " mapProvider=_ESRIMAPPROVIDER_", HEAD_NO_DATA, false},
+    {STATEMENT_TEXT, PLOT_TEXT, 3, "TextPlot", nullptr, HEAD_PLOT_DATA, false},
 };
 
 // Statement head: kind, category, data triple and positional roles.
 int32_t write_head(HostObject* stream, ParsedStatement* statement, ProcState* state, PlotStatementState* plot,
                    bool* known) {
+    StatementKind kind = statement_kind(statement);
     const PlotHead* head = nullptr;
     for (const PlotHead& h : kPlotHeads)
-        if (keyword_is(statement, h.keyword)) {
+        if (h.statement == kind) {
             head = &h;
             break;
         }

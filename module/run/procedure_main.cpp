@@ -113,30 +113,36 @@ bool first_pass(Run& r) {
     RunLocals& l = r.locals;
     l.auto_legend = 1;
     for (ParsedStatement* s = l.proc_statement->next; s; s = s->next) {
-        if (keyword_is(s, "CHOROMAP")) {
+        StatementKind kind = statement_kind(s);
+        switch (kind) {
+        case STATEMENT_CHOROMAP:
             l.base_map_kinds |= 1;
             if (!l.chosen_choromap || given_option(s, SLOT_CHOROMAP_RESPONSE)) l.chosen_choromap = s;
-        } else if (keyword_is(s, "OPENSTREETMAP") || keyword_is(s, "OSM")) {
+            break;
+        case STATEMENT_OPENSTREETMAP:
             l.base_map_kinds |= 2;
-        } else if (keyword_is(s, "ESRI")) {
+            break;
+        case STATEMENT_ESRI:
             l.base_map_kinds |= 4;
-        }
-        if (keyword_is(s, "STYLEATTRS")) continue;
-        if (keyword_is(s, "KEYLEGEND") || keyword_is(s, "GRADLEGEND")) {
+            break;
+        case STATEMENT_KEYLEGEND:
             l.auto_legend = 0;
-            if (keyword_is(s, "KEYLEGEND")) {
-                l.key_legend_count += 1;
-            } else if (l.grad_legend_count == 4) {
+            l.key_legend_count += 1;
+            break;
+        case STATEMENT_GRADLEGEND:
+            l.auto_legend = 0;
+            if (l.grad_legend_count == 4) {
                 issue_message(CATALOG_TERVO, MSG_TOO_MANY_GRADLEGENDS);
-                continue;
-            } else {
-                place_gradient_legend(l, s);
-                l.grad_legend_count += 1;
+                break;
             }
+            place_gradient_legend(l, s);
+            l.grad_legend_count += 1;
+            break;
+        default:
+            break;
         }
-        if (keyword_is(s, "SCATTER") || keyword_is(s, "BUBBLE") || keyword_is(s, "SERIES") || keyword_is(s, "TEXT"))
-            l.has_plots = 1;
-        if (keyword_is(s, "TEXT")) l.has_text = 1;
+        if (is_plot_statement(kind)) l.has_plots = 1;
+        if (kind == STATEMENT_TEXT) l.has_text = 1;
     }
     if (l.base_map_kinds == 0) {
         issue_message(CATALOG_TERVO, MSG_NO_MAP_STATEMENT);
@@ -517,16 +523,23 @@ bool second_pass(Run& r) {
         std::memcpy(ps.statement_flags, s->flags, sizeof ps.statement_flags);
         if (l.name_literals) set_statement_flag(ps.statement_flags, FLAG_NAME_LITERAL_MODE);
         int32_t result = 0;
-        if (keyword_is(s, "CHOROMAP") || keyword_is(s, "BUBBLE") || keyword_is(s, "SCATTER") ||
-            keyword_is(s, "TEXT") || keyword_is(s, "SERIES")) {
-            if (keyword_is(s, "SERIES") && ps.plot_data && table_attribute(ps.plot_data, TABLE_IS_VIEW) != 0) {
+        switch (statement_kind(s)) {
+        case STATEMENT_SERIES:
+            if (ps.plot_data && table_attribute(ps.plot_data, TABLE_IS_VIEW) != 0) {
                 DataSetName n;
                 get_dataset_name(ps.plot_data, &n, nullptr, nullptr);
                 issue_message(CATALOG_TERVO, MSG_SERIES_DATA_IS_VIEW, n.library, &n.member);
                 return end_run(r, RC_ERROR);
             }
             result = write_plot_statement(s, &ps, l.plot_stream);
-        } else if (keyword_is(s, "OPENSTREETMAP") || keyword_is(s, "OSM")) {
+            break;
+        case STATEMENT_CHOROMAP:
+        case STATEMENT_BUBBLE:
+        case STATEMENT_SCATTER:
+        case STATEMENT_TEXT:
+            result = write_plot_statement(s, &ps, l.plot_stream);
+            break;
+        case STATEMENT_OPENSTREETMAP:
             if (l.base_map_seen) {
                 issue_message(CATALOG_TERVO, MSG_SECOND_OPENSTREETMAP);
                 continue;
@@ -534,7 +547,8 @@ bool second_pass(Run& r) {
             l.base_map_seen = 1;
             l.map_provider = make_string("OpenStreetMapProvider", 21);
             result = write_plot_statement(s, &ps, l.plot_stream);
-        } else if (keyword_is(s, "ESRI")) {
+            break;
+        case STATEMENT_ESRI: {
             if (l.base_map_seen) {
                 issue_message(CATALOG_TERVO, MSG_SECOND_ESRIMAP);
                 continue;
@@ -545,14 +559,20 @@ bool second_pass(Run& r) {
             l.base_map_url = url ? make_string(static_cast<const char*>(url->data), url->value.length)
                                  : make_string("", 0);
             result = write_plot_statement(s, &ps, l.plot_stream);
-        } else if (keyword_is(s, "KEYLEGEND")) {
+            break;
+        }
+        case STATEMENT_KEYLEGEND:
             result = write_discrete_legend(s, &ps, l.legend_stream, l.key_legend_count, l.key_legend_index);
             if (result == 0) l.key_legend_index += 1;
-        } else if (keyword_is(s, "GRADLEGEND")) {
+            break;
+        case STATEMENT_GRADLEGEND:
             if (l.grad_legend_index < 4)
                 write_continuous_legend(s, &ps, l.continuous_legend_stream, l.grad_legend_count,
                                         l.grad_legend_index);
             l.grad_legend_index += 1;
+            break;
+        default:
+            break;
         }
         if (result != 0) return end_run(r, result);
     }
@@ -608,7 +628,7 @@ void write_colors(HostObject* main, const OptionSlot* slot) {
 
 void write_style_attributes(Run& r, HostObject* main) {
     for (ParsedStatement* s = r.locals.proc_statement->next; s; s = s->next) {
-        if (!keyword_is(s, "STYLEATTRS")) continue;
+        if (statement_kind(s) != STATEMENT_STYLEATTRS) continue;
         if (const OptionSlot* o = given_option(s, SLOT_STYLE_DATACOLORS)) {
             write_text(main, " dataColors=( ");
             write_colors(main, o);

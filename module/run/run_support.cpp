@@ -72,8 +72,42 @@ int64_t table_attribute(DataHandle data, int32_t code) {
     return value;
 }
 
+namespace {
+
+// True when the statement's blank-padded keyword begins with `word`.
 bool keyword_is(const ParsedStatement* statement, const char* word) {
     return std::memcmp(statement->keyword, word, std::strlen(word)) == 0;
+}
+
+// No keyword here begins with another, so the order does not matter.
+constexpr struct {
+    const char* keyword;
+    StatementKind kind;
+} kStatementKinds[] = {
+    {"CHOROMAP", STATEMENT_CHOROMAP},
+    {"SCATTER", STATEMENT_SCATTER},
+    {"SERIES", STATEMENT_SERIES},
+    {"BUBBLE", STATEMENT_BUBBLE},
+    {"TEXT", STATEMENT_TEXT},
+    {"OPENSTREETMAP", STATEMENT_OPENSTREETMAP},
+    {"OSM", STATEMENT_OPENSTREETMAP},
+    {"ESRI", STATEMENT_ESRI},
+    {"KEYLEGEND", STATEMENT_KEYLEGEND},
+    {"GRADLEGEND", STATEMENT_GRADLEGEND},
+    {"STYLEATTRS", STATEMENT_STYLEATTRS},
+};
+
+}  // namespace
+
+StatementKind statement_kind(const ParsedStatement* statement) {
+    for (const auto& k : kStatementKinds)
+        if (keyword_is(statement, k.keyword)) return k.kind;
+    return STATEMENT_OTHER;
+}
+
+bool is_plot_statement(StatementKind kind) {
+    return kind == STATEMENT_SCATTER || kind == STATEMENT_BUBBLE || kind == STATEMENT_SERIES ||
+           kind == STATEMENT_TEXT;
 }
 
 const OptionSlot* given_option(const ParsedStatement* statement, int n) {

@@ -21,8 +21,23 @@ int host_platform_supported();
 // A numeric table attribute of a data set, 0 when it cannot be read.
 int64_t table_attribute(DataHandle data, int32_t code);
 
-// True when the statement's blank-padded keyword begins with `word`.
-bool keyword_is(const ParsedStatement* statement, const char* word);
+// The statements of a step, as the passes and writers tell them apart.
+enum StatementKind {
+    STATEMENT_OTHER,
+    STATEMENT_CHOROMAP,
+    STATEMENT_SCATTER,
+    STATEMENT_SERIES,
+    STATEMENT_BUBBLE,
+    STATEMENT_TEXT,
+    STATEMENT_OPENSTREETMAP,
+    STATEMENT_ESRI,
+    STATEMENT_KEYLEGEND,
+    STATEMENT_GRADLEGEND,
+    STATEMENT_STYLEATTRS,
+};
+StatementKind statement_kind(const ParsedStatement* statement);
+// SCATTER, BUBBLE, SERIES and TEXT: the plots that draw the plot data.
+bool is_plot_statement(StatementKind kind);
 
 // The option slot `n` of a statement, or null when the option was not given.
 const OptionSlot* given_option(const ParsedStatement* statement, int n);

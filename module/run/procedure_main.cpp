@@ -772,8 +772,8 @@ void add_pair(MsgArg* items, int32_t& n, const char* name, HostString value) {
 
 HostString name_string(const NameField& f) { return make_string(f.text, f.length); }
 
-bool submit(Run& r) {
-    ProcState& ps = r.state;
+// The template to the trace and the TMPLOUT= file; the graph's description.
+void write_template_copies(Run& r) {
     RunLocals& l = r.locals;
     if (module_traced("kavtervo")) write_log_text("%*s", l.template_length, l.template_buffer);
 
@@ -794,7 +794,11 @@ bool submit(Run& r) {
         size_t n = strnlen(text, sizeof text);
         l.description = make_string(text, trimmed_length(text, static_cast<int64_t>(n)));
     }
+}
 
+// The template compiled into the object the graph is built from.
+bool compile_graph_template(Run& r) {
+    RunLocals& l = r.locals;
     l.template_object = create_object(l.root_factory, "proc", "template");
     if (!l.template_object) return end_run(r, RC_STOPPED);
     MsgArg compile[] = {arg_charptr(TAG_SOURCE, l.template_buffer), arg_int(TAG_LENGTH, l.template_length),
@@ -809,7 +813,13 @@ bool submit(Run& r) {
     set_properties(l.compiled_template, 1, &option);
     option = arg_int(PROP_TEMPLATE_OPTION_4232, 1);
     set_properties(l.compiled_template, 1, &option);
+    return true;
+}
 
+// The dynamic names and values the template refers to.
+bool collect_dynamics(Run& r) {
+    ProcState& ps = r.state;
+    RunLocals& l = r.locals;
     int64_t titles = l.dynamic_title_names ? item_count(l.dynamic_title_names) : 0;
     if (!ps.by_groups) titles = 0;
     int32_t due = 2 * (l.mapid_set + l.id_checked + (l.plot_cs != nullptr) + (l.map_cs != nullptr) +
@@ -841,7 +851,13 @@ bool submit(Run& r) {
         }
         if (ps.map_data) items[n++] = arg_charptr(TAG_MAP_DATA, static_cast<const char*>(ps.map_data));
     }
+    return true;
+}
 
+// The step's data objects, finished and attached to the graph's data.
+bool attach_graph_data(Run& r) {
+    ProcState& ps = r.state;
+    RunLocals& l = r.locals;
     l.multidata_object = create_object(l.root_factory, "zim", "multidata");
     if (!l.multidata_object) return end_run(r, RC_STOPPED);
     HostObject** data_objects[] = {&ps.plot_data_object, &ps.response_data_object};
@@ -859,7 +875,12 @@ bool submit(Run& r) {
         MsgArg item = arg_object(0, object);
         send_object_message(l.multidata_object, nullptr, MSG_ADD_ITEM, 1, &item);
     }
+    return true;
+}
 
+bool build_and_render(Run& r) {
+    ProcState& ps = r.state;
+    RunLocals& l = r.locals;
     MsgArg build[] = {arg_object(0, nullptr),
                       arg_object(TAG_DATA, l.multidata_object),
                       arg_object(TAG_TEMPLATE, l.compiled_template),
@@ -879,6 +900,11 @@ bool submit(Run& r) {
     }
     l.return_code = result;
     return true;
+}
+
+bool submit(Run& r) {
+    write_template_copies(r);
+    return compile_graph_template(r) && collect_dynamics(r) && attach_graph_data(r) && build_and_render(r);
 }
 
 // ------------------------------------------------------------------ clean-up and return code

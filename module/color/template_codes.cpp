@@ -2,13 +2,12 @@
 #include <cstring>
 
 #include "color/color_value.h"
+#include "host/catalog_messages.h"
 #include "host/host_calls.h"
 #include "text/text_primitives.h"
 
 namespace {
 
-constexpr int32_t MSG_CATALOG = 854;
-constexpr int32_t MSG_UNKNOWN_COLOR = 79;
 // What a text that is no color becomes: a middle gray.
 constexpr char CX_UNKNOWN[] = "CX808080";
 
@@ -28,7 +27,7 @@ int32_t color_to_cx(const char* text, int64_t length, char* out) {
         return 0;
     }
     // The message quotes the text as the caller gave it, trailing blanks too.
-    issue_message(MSG_CATALOG, MSG_UNKNOWN_COLOR, static_cast<int32_t>(length), text);
+    issue_message(CATALOG_TERVO, MSG_UNKNOWN_COLOR, static_cast<int32_t>(length), text);
     std::memcpy(out, CX_UNKNOWN, CX_CODE_LENGTH);
     return 0;
 }

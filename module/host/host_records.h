@@ -342,11 +342,14 @@ enum VARIABLE_TYPE : int32_t {
     VARIABLE_CHARACTER = 2,
 };
 
+// Variable, member and format names hold at most this many characters.
+constexpr int32_t NAME_MAX_LENGTH = 32;
+
 // A name field as messages and records carry it: 16-bit length, then the
-// characters, blank-padded to 32.
+// characters, blank-padded to NAME_MAX_LENGTH.
 struct NameField {
     int16_t length;
-    char text[32];
+    char text[NAME_MAX_LENGTH];
 };
 static_assert(sizeof(NameField) == 34);
 

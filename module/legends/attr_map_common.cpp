@@ -78,10 +78,7 @@ int32_t write_attr_var_statements(ProcState* state, HostObject* iterator, HostOb
         write_text(out, " var=");
         // A name with "(" is no variable but an expression of the template.
         bool expression = discrete && (find_char(id, id_length, '(') >= 0 || find_char(key_text, key_length, '(') >= 0);
-        if (name_literals && !expression)
-            write_name_literal(out, key_text, key_length);
-        else
-            write_text(out, key_text, key_length);
+        write_variable_name(out, key_text, key_length, name_literals && !expression);
         write_text(out, " attrmap=\"");
         write_text(out, map_name, map_name_length);
         write_text(out, "\";");

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "host/catalog_messages.h"
 #include "legends/data_reading.h"
 #include "run/run_state.h"
 
@@ -12,10 +13,6 @@
 // map: the id fields of the writers hold this many characters.
 constexpr int32_t ATTRMAP_ID_FIELD = 32;
 constexpr int32_t ATTRMAP_NAME_FIELD = 100;
-
-constexpr int32_t MSG_ATTRMAP_ID_TOO_LONG = 126;
-constexpr int32_t MSG_ATTRMAP_ID_NOT_CHARACTER = 127;
-constexpr int32_t MSG_ATTRMAP_COLUMN_NOT_CHARACTER = 128;
 
 // The trimmed length of the id in the observation buffer (its text is the
 // variable's place there).

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "color/color_value.h"
+#include "host/catalog_messages.h"
 #include "host/host_objects.h"
 #include "legends/attr_map_common.h"
 #include "legends/legend_writers.h"
@@ -13,8 +14,6 @@
 
 namespace {
 
-constexpr int32_t MSG_ATTRMAP_COLUMN_NOT_NUMERIC = 110;
-constexpr int32_t MSG_ATTRMAP_TRANSPARENCY_RANGE = 111;
 constexpr int32_t NUMBER_FIELD = 50;
 
 enum AttributeKind { ATTR_COLOR, ATTR_TEXT, ATTR_FAMILY, ATTR_NUMBER, ATTR_TRANSPARENCY, ATTR_PATTERN };

@@ -65,8 +65,8 @@ int32_t write_group_attr_maps(ProcState* state, HostObject* stream, int32_t) {
         const char* name = nullptr;
         int64_t name_length = 0;
         get_string_text(state->string_manager_object, key.value.string, &name, &name_length);
-        int32_t n = name ? min_int(static_cast<int32_t>(name_length), 32) : 0;
-        char upper[32];
+        int32_t n = name ? min_int(static_cast<int32_t>(name_length), NAME_MAX_LENGTH) : 0;
+        char upper[NAME_MAX_LENGTH];
         if (n > 0) std::memcpy(upper, name, static_cast<size_t>(n));
         uppercase_in_place(upper, n);
         MsgArg attrvar = arg_string(0, nullptr);

@@ -4,6 +4,7 @@
 // row of its id is good, so each is first written into a stream of its own.
 #include <cstring>
 
+#include "host/catalog_messages.h"
 #include "host/host_objects.h"
 #include "legends/attr_map_common.h"
 #include "legends/legend_writers.h"
@@ -12,13 +13,6 @@
 #include "text/text_primitives.h"
 
 namespace {
-
-constexpr int32_t MSG_RANGE_MIN_MISSING = 117;
-constexpr int32_t MSG_RANGE_MIN_KEYWORD = 118;
-constexpr int32_t MSG_RANGE_MIN_BAD_CHAR = 119;
-constexpr int32_t MSG_RANGE_MAX_KEYWORD = 120;
-constexpr int32_t MSG_RANGE_MAX_INVALID = 121;
-constexpr int32_t MSG_RANGE_NO_MAX_COLUMN = 125;
 
 constexpr char kNumberChars[] = "0123456789.-";
 constexpr int32_t kNumberCharCount = 12;

@@ -2,16 +2,12 @@
 
 #include <cstring>
 
+#include "host/catalog_messages.h"
 #include "host/host_objects.h"
 #include "plots/plot_roles.h"
 #include "run/statement_slots.h"
 
 namespace {
-
-constexpr int32_t MSG_ATTRID_NOT_FOUND = 80;
-constexpr int32_t MSG_ATTRVAR_MAP_CONFLICT = 81;
-constexpr int32_t MSG_RATTRID_NOT_FOUND = 122;
-constexpr int32_t MSG_RATTRVAR_MAP_CONFLICT = 123;
 
 // Variable names are at most 32 characters; keep a little room.
 constexpr int32_t NAME_BUFFER_SIZE = 64;

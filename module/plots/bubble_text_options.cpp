@@ -42,9 +42,8 @@ void write_size_option(HostObject* stream, const ParsedStatement* s, int slot, i
 
 int32_t write_variable_role(HostObject* stream, const ParsedStatement* s, int slot, const char* role,
                             ProcState* state) {
-    const OptionSlot* variable = given_option(s, slot);
-    if (!variable || variable->value.count <= 0) return 0;
-    int32_t number = static_cast<const int32_t*>(variable->data)[0];
+    int32_t number = slot_variable(s, slot);
+    if (number == 0) return 0;
     return write_plot_role(stream, role, static_cast<int32_t>(std::strlen(role)), nullptr,
                            number, state);
 }

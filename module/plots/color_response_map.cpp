@@ -3,7 +3,9 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
+#include "host/catalog_messages.h"
 #include "host/host_objects.h"
 #include "legends/data_reading.h"
 #include "plots/plot_roles.h"
@@ -14,11 +16,26 @@
 
 namespace {
 
-constexpr int32_t MSG_TOO_FEW_RESPONSE_COLORS = 244;
 constexpr int32_t LABEL_FIELD_WIDTH = 256;
+
+// Room for a number written with %g.
+constexpr int32_t NUMBER_TEXT_SIZE = 50;
 
 // Simple step sizes for the inner breaks, as multiples of a power of ten.
 constexpr double kSteps[] = {1, 1.2, 1.6, 2, 2.5, 3, 4, 5, 6, 8, 10};
+
+// The inner breaks cover the data less a margin at each end, this share
+// of one class width (times the caller's margin factor).
+constexpr double MARGIN_PER_CLASS = 0.6;
+// A span below this share of its upper end counts as no span: the breaks
+// are then laid from zero (or up to one when the end is zero).
+constexpr double FLAT_SPAN_SHARE = 5e-6;
+// Slack for rounding when a scaled step is matched to kSteps and when the
+// first break's multiple of the step is cut to a whole number.
+constexpr double STEP_ROUNDING_SLACK = 1e-4;
+// How far the first break may lie below the lowest value before the margin
+// is widened: a thousand times the double's epsilon.
+constexpr double START_BELOW_LOWEST_SLACK = 1000 * DBL_EPSILON;
 
 HostObject* new_list(ProcState* state) {
     if (!state->data_manager) return nullptr;
@@ -39,17 +56,17 @@ double list_value(HostObject* list, int64_t index) {
 
 void add_value(HostObject* list, double value) { add_item(list, arg_double(0, value)); }
 
-int32_t format_number(char* buffer, double value) {
-    return format_to_buffer(buffer, 50, "%g", value);
+int32_t format_number(char* buffer, int32_t size, double value) {
+    return format_to_buffer(buffer, size, "%g", value);
 }
 
 bool try_steps(double lo, double hi, int32_t n, double margin_factor, double* step, double* start) {
-    double q = (hi - lo) * 0.6 / n * margin_factor;
+    double q = (hi - lo) * MARGIN_PER_CLASS / n * margin_factor;
     double a = lo + q;
     double b = hi - q;
     double span = b - a;
     double ref = b == 0 ? 1 : std::fabs(b);
-    if (span < ref * 5e-6) {
+    if (span < ref * FLAT_SPAN_SHARE) {
         if (b < 0) {
             span = -a;
             b = 0;
@@ -70,13 +87,13 @@ bool try_steps(double lo, double hi, int32_t n, double margin_factor, double* st
     while (m >= 10) m /= 10;
     double k = kSteps[10];
     for (double s : kSteps)
-        if (s >= m - 1e-4) {
+        if (s >= m - STEP_ROUNDING_SLACK) {
             k = s;
             break;
         }
     double e = raw * k / m;
     double t = ((a + b - w * e) / e + 1) * 0.5;
-    double s = std::trunc(t - 1e-4);
+    double s = std::trunc(t - STEP_ROUNDING_SLACK);
     if (t < 0) s -= 1;
     *step = e;
     *start = s * e;
@@ -91,7 +108,6 @@ void take_default_level_count(ProcState* state) {
     get_dataset_info(state->response_data, &name, nullptr, nullptr, &observations);
     state->num_levels = sturges_count(observations);
 }
-
 
 int64_t interval_breaks(ProcState* state, HostObject* breaks) {
     if (!state->response_data) return 0;
@@ -122,18 +138,18 @@ int64_t interval_breaks(ProcState* state, HostObject* breaks) {
     add_value(breaks, lo);
     // Inner breaks centred on zero would show as a tiny number instead of 0.
     bool snapping = lo < 0 && 0 < hi;
-    char last[50], next[50];
-    format_number(last, std::fabs(lo));
+    char last[NUMBER_TEXT_SIZE], next[NUMBER_TEXT_SIZE];
+    format_number(last, sizeof last, std::fabs(lo));
     for (int32_t j = 0; j <= n - 2; ++j) {
         double value = start + j * step;
         if (snapping) {
-            format_number(next, std::fabs(start + (j + 1) * step));
+            format_number(next, sizeof next, std::fabs(start + (j + 1) * step));
             if (std::strcmp(next, last) == 0) {
                 add_value(breaks, 0.0);
                 snapping = false;
                 continue;
             }
-            format_number(last, std::fabs(value));
+            format_number(last, sizeof last, std::fabs(value));
         }
         add_value(breaks, value);
     }
@@ -184,8 +200,8 @@ void write_formatted(HostObject* stream, double value, int32_t width, int32_t de
     char field[LABEL_FIELD_WIDTH];
     std::memset(field, ' ', sizeof field);
     if (format_numeric_value(value, width, decimals, format_id, field) != 0) {
-        char number[50];
-        int32_t n = format_number(number, value);
+        char number[NUMBER_TEXT_SIZE];
+        int32_t n = format_number(number, sizeof number, value);
         write_text(stream, number, n);
         return;
     }
@@ -197,8 +213,9 @@ void write_formatted(HostObject* stream, double value, int32_t width, int32_t de
 // must read back exactly, or the region holding it falls outside every
 // range; computed inner breaks keep the short form.
 void write_bound(HostObject* stream, double value, bool data_value) {
-    char number[50];
-    int32_t n = data_value ? format_exact_number(number, sizeof number, value) : format_number(number, value);
+    char number[NUMBER_TEXT_SIZE];
+    int32_t n = data_value ? format_exact_number(number, sizeof number, value)
+                           : format_number(number, sizeof number, value);
     write_text(stream, number, n);
 }
 
@@ -209,7 +226,7 @@ void write_map(ProcState* state, HostObject* breaks, int64_t count) {
         state->num_levels = count == 1 ? 1 : static_cast<int32_t>(count - 1);
     VariableInfo info{};
     get_variable_info(state->response_data, state->response_var_number, &info);
-    int32_t name_length = info.name.length < 0 ? 0 : min_int(info.name.length, 32);
+    int32_t name_length = variable_name_length(info);
 
     ColorSource source = COLORS_RAMP;
     int64_t colors = state->color_model_colors ? item_count(state->color_model_colors) : 0;
@@ -232,7 +249,7 @@ void write_map(ProcState* state, HostObject* breaks, int64_t count) {
     bool formatted = false, has_format = info.format.length > 0;
     if (has_format) {
         FormatInfo format{};
-        if (find_format(g_host_context->current_task->kernel, info.format.text, min_int(info.format.length, 32),
+        if (find_format(g_host_context->current_task->kernel, info.format.text, min_int(info.format.length, NAME_MAX_LENGTH),
                         FORMAT_KIND_OUTPUT, &format, &format_id) == 0) {
             formatted = true;
             width = info.format_width > 0 ? info.format_width : format.default_width;
@@ -312,13 +329,14 @@ void write_map(ProcState* state, HostObject* breaks, int64_t count) {
 
 int32_t sturges_count(int64_t n) {
     if (n <= 0) return 0;
-    return static_cast<int32_t>(std::floor(std::log(static_cast<double>(n)) / 2.302585092994046 * 3.3 + 1));
+    // 3.3 log10(n) + 1, with log10 taken as ln / ln 10.
+    return static_cast<int32_t>(std::floor(std::log(static_cast<double>(n)) / std::numbers::ln10 * 3.3 + 1));
 }
 
 bool interval_steps(double lo, double hi, int32_t n, double* step, double* start) {
     if (!try_steps(lo, hi, n, 1.0, step, start)) return false;
     // Breaks must not begin below the lowest value: widen the margin once.
-    if (lo > *start + 2.220446049250313e-13) return try_steps(lo, hi, n, 1.5, step, start);
+    if (lo > *start + START_BELOW_LOWEST_SLACK) return try_steps(lo, hi, n, 1.5, step, start);
     return true;
 }
 

@@ -3,6 +3,7 @@
 // legend collections.
 #include <cstring>
 
+#include "host/catalog_messages.h"
 #include "host/host_objects.h"
 #include "plots/attrmap_refs.h"
 #include "plots/plot_pieces.h"
@@ -15,8 +16,6 @@
 
 namespace {
 
-constexpr int32_t MSG_ROLE_NEEDS_NUMERIC = 6;
-constexpr int32_t TEXT_CHOROMAP_LEGEND_LABEL = 241;
 constexpr int32_t MESSAGE_TEXT_SIZE = 256;
 constexpr int32_t PLOT_NAME_WIDTH = 100;
 
@@ -57,9 +56,8 @@ void write_legend_label(const ParsedStatement* s, ProcState* state, const PlotSt
 
 int32_t write_color_response(const ParsedStatement* s, ProcState* state, PlotStatementState* plot,
                              HostObject* stream) {
-    const OptionSlot* response = given_option(s, SLOT_PLOT_COLORRESPONSE);
-    if (!response || response->value.count <= 0) return 0;
-    int32_t number = static_cast<const int32_t*>(response->data)[0];
+    int32_t number = slot_variable(s, SLOT_PLOT_COLORRESPONSE);
+    if (number == 0) return 0;
     VariableInfo info{};
     if (int32_t status = get_variable_info(state->current_data, number, &info); status != 0) return status;
     if (info.type == VARIABLE_CHARACTER) {
@@ -127,10 +125,9 @@ int32_t write_labels_and_legend(ParsedStatement* statement, ProcState* state, Pl
     write_legend_label(statement, state, plot, stream);
     if (int32_t status = write_color_response(statement, state, plot, stream); status != 0) return status;
 
-    const OptionSlot* label = given_option(statement, SLOT_PLOT_DATALABEL);
-    if (statement_flag(statement->flags, FLAG_PLOT_DATALABEL) && label && label->value.count > 0) {
-        int32_t number = static_cast<const int32_t*>(label->data)[0];
-        if (int32_t status = write_plot_role(stream, " DataLabel=", 11, nullptr, number, state); status != 0)
+    int32_t label = slot_variable(statement, SLOT_PLOT_DATALABEL);
+    if (statement_flag(statement->flags, FLAG_PLOT_DATALABEL) && label != 0) {
+        if (int32_t status = write_plot_role(stream, " DataLabel=", 11, nullptr, label, state); status != 0)
             return status;
     }
 

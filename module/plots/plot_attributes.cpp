@@ -261,10 +261,8 @@ int32_t write_plot_attributes(ParsedStatement* statement, ProcState* state, Plot
     }
     if (plot->category == 3 && !region) write_fill(statement, state, cycling, stream);
 
-    const OptionSlot* url = given_option(statement, SLOT_PLOT_URL);
-    if (url && url->value.count > 0) {
-        int32_t number = static_cast<const int32_t*>(url->data)[0];
-        if (int32_t status = write_plot_role(stream, " URL=", 5, nullptr, number, state); status != 0)
+    if (int32_t url = slot_variable(statement, SLOT_PLOT_URL)) {
+        if (int32_t status = write_plot_role(stream, " URL=", 5, nullptr, url, state); status != 0)
             return status;
     }
     return 0;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "host/catalog_messages.h"
 #include "host/host_objects.h"
 #include "host/message_ids.h"
 #include "run/run_support.h"
@@ -11,28 +12,19 @@
 
 namespace {
 
-constexpr int32_t MSG_ROLE_NEEDS_NUMERIC = 6;
-constexpr int32_t MSG_ROLE_VAR_NOT_FOUND = 228;
-constexpr int32_t MSG_ROLE_VAR_INFO_MISSING = 229;
-
 constexpr int32_t NAME_FIELD_WIDTH = 100;
 
 bool is_registration_only(const char* role, int32_t length) { return length == 1 && role[0] == ' '; }
 
 // The column reference: the name as stored, or as a name literal.
 void write_column_reference(HostObject* stream, const VariableInfo& info, const ProcState* state) {
-    int32_t n = info.name.length < 0 ? 0 : min_int(info.name.length, 32);
-    write_variable_reference(stream, info.name.text, n, state);
+    write_variable_reference(stream, info.name.text, variable_name_length(info), state);
 }
 
 }  // namespace
 
 void write_variable_reference(HostObject* stream, const char* name, int32_t length, const ProcState* state) {
-    if (!statement_flag(state->statement_flags, FLAG_NAME_LITERAL_MODE)) {
-        write_text(stream, name, length);
-        return;
-    }
-    write_name_literal(stream, name, length);
+    write_variable_name(stream, name, length, statement_flag(state->statement_flags, FLAG_NAME_LITERAL_MODE));
 }
 
 int32_t write_plot_role(HostObject* stream, const char* role, int32_t role_length, HostString name,
@@ -83,7 +75,7 @@ int32_t write_plot_role(HostObject* stream, const char* role, int32_t role_lengt
         info.name.length = name_length_before;
         info.length = length_before;
         if (info.label_length == 0) {
-            int32_t n = info.name.length < 0 ? 0 : min_int(info.name.length, 32);
+            int32_t n = variable_name_length(info);
             MsgArg args[] = {arg_text(TAG_COLUMN_NAME, info.name.text, static_cast<uint64_t>(n)),
                              arg_text(TAG_LABEL, info.name.text, static_cast<uint64_t>(n))};
             send_object_message(state->current_data_object, nullptr, MSG_SET_COLUMN_LABEL, 2, args);

@@ -28,7 +28,6 @@ struct PlotStatementState {
     int32_t rangemap_id_length;
     char text_label[257];          // label (or name) of the TEXT= variable
     int32_t text_label_length;
-    int32_t status;                // 0 until a step fails
 };
 
 // Every piece appends its fragments to `stream` and answers 0, or the

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "host/catalog_messages.h"
 #include "host/host_objects.h"
 #include "plots/plot_pieces.h"
 #include "plots/plot_roles.h"
@@ -10,17 +11,6 @@
 #include "text/text_primitives.h"
 
 namespace {
-
-constexpr int32_t MSG_DISCRETEOFFSET_RANGE = 67;
-constexpr int32_t MSG_SIZE_VAR_NOT_FOUND = 221;
-constexpr int32_t MSG_SIZE_VAR_NOT_NUMERIC = 230;
-
-// The first variable number of a variable option, 0 when not given.
-int32_t slot_variable(const ParsedStatement* statement, int n) {
-    const OptionSlot* slot = given_option(statement, n);
-    if (!slot || slot->value.count < 1 || !slot->data) return 0;
-    return static_cast<const int32_t*>(slot->data)[0];
-}
 
 // A text option copied into a NUL-terminated field of `size` bytes; longer
 // texts keep what fits.
@@ -68,66 +58,61 @@ int32_t write_bubble_size(HostObject* stream, const ParsedStatement* statement, 
     return write_plot_role(stream, " SIZE=", 6, nullptr, size, state);
 }
 
+// Which data a statement draws from.
+enum HeadData { HEAD_PLOT_DATA, HEAD_REGION_DATA, HEAD_NO_DATA };
+
+// The head of each statement kind that writes a plot.
+struct PlotHead {
+    StatementKind statement;
+    PlotKind kind;
+    PlotCategory category;
+    const char* plot_type;
+    const char* provider;     // null when the statement names none
+    HeadData data;
+    bool size;                // SIZE= follows the positional roles
+};
+constexpr PlotHead kPlotHeads[] = {
+    {STATEMENT_SCATTER, PLOT_SCATTER, 1, "ScatterPlot", nullptr, HEAD_PLOT_DATA, false},
+    {STATEMENT_SERIES, PLOT_SERIES, 2, "SeriesPlot", nullptr, HEAD_PLOT_DATA, false},
+    {STATEMENT_BUBBLE, PLOT_BUBBLE, 3, "BubblePlot", nullptr, HEAD_PLOT_DATA, true},
+    {STATEMENT_CHOROMAP, PLOT_REGION, 3, "mapRegionLayer", " mapProvider=dataset", HEAD_REGION_DATA, false},
+    {STATEMENT_OPENSTREETMAP, PLOT_OPENSTREETMAP, 0, "MapLayer", " mapProvider=_OPENSTREETMAPPROVIDER_",
+     HEAD_NO_DATA, false},
+    {STATEMENT_ESRI, PLOT_ESRI, 0, "MapLayer", " mapProvider=_ESRIMAPPROVIDER_", HEAD_NO_DATA, false},
+    {STATEMENT_TEXT, PLOT_TEXT, 3, "TextPlot", nullptr, HEAD_PLOT_DATA, false},
+};
+
 // Statement head: kind, category, data triple and positional roles.
 int32_t write_head(HostObject* stream, ParsedStatement* statement, ProcState* state, PlotStatementState* plot,
                    bool* known) {
-    *known = true;
-    if (keyword_is(statement, "SCATTER")) {
-        plot->kind = PLOT_SCATTER;
-        plot->category = 1;
-        write_text(stream, "ScatterPlot");
-        use_triple(state, state->plot_data, state->plot_columns, state->plot_data_object);
-        return write_positional_roles(stream, statement, state);
-    }
-    if (keyword_is(statement, "SERIES")) {
-        plot->kind = PLOT_SERIES;
-        plot->category = 2;
-        write_text(stream, "SeriesPlot");
-        use_triple(state, state->plot_data, state->plot_columns, state->plot_data_object);
-        return write_positional_roles(stream, statement, state);
-    }
-    if (keyword_is(statement, "BUBBLE")) {
-        plot->kind = PLOT_BUBBLE;
-        plot->category = 3;
-        write_text(stream, "BubblePlot");
-        use_triple(state, state->plot_data, state->plot_columns, state->plot_data_object);
-        if (int32_t r = write_positional_roles(stream, statement, state)) return r;
-        return write_bubble_size(stream, statement, state);
-    }
-    if (keyword_is(statement, "CHOROMAP")) {
-        plot->kind = PLOT_REGION;
-        plot->category = 3;
-        write_text(stream, "mapRegionLayer");
-        write_text(stream, " mapProvider=dataset");
+    StatementKind kind = statement_kind(statement);
+    const PlotHead* head = nullptr;
+    for (const PlotHead& h : kPlotHeads)
+        if (h.statement == kind) {
+            head = &h;
+            break;
+        }
+    *known = head != nullptr;
+    if (!head) return 0;
+    plot->kind = head->kind;
+    plot->category = head->category;
+    write_text(stream, head->plot_type);
+    if (head->provider) write_text(stream, head->provider);
+    switch (head->data) {
+    case HEAD_NO_DATA:
+        return 0;
+    case HEAD_REGION_DATA:
         if (state->response_data)
             use_triple(state, state->response_data, state->response_columns, state->response_data_object);
         else
             use_triple(state, state->map_data, state->map_columns, state->map_data_object);
         return 0;
+    case HEAD_PLOT_DATA:
+        break;
     }
-    if (keyword_is(statement, "OPENSTREETMAP") || keyword_is(statement, "OSM")) {
-        plot->kind = PLOT_OPENSTREETMAP;
-        plot->category = 0;
-        write_text(stream, "MapLayer");
-        write_text(stream, " mapProvider=_OPENSTREETMAPPROVIDER_");
-        return 0;
-    }
-    if (keyword_is(statement, "ESRI")) {
-        plot->kind = PLOT_ESRI;
-        plot->category = 0;
-        write_text(stream, "MapLayer");
-        write_text(stream, " mapProvider=_ESRIMAPPROVIDER_");
-        return 0;
-    }
-    if (keyword_is(statement, "TEXT")) {
-        plot->kind = PLOT_TEXT;
-        plot->category = 3;
-        write_text(stream, "TextPlot");
-        use_triple(state, state->plot_data, state->plot_columns, state->plot_data_object);
-        return write_positional_roles(stream, statement, state);
-    }
-    *known = false;
-    return 0;
+    use_triple(state, state->plot_data, state->plot_columns, state->plot_data_object);
+    if (int32_t r = write_positional_roles(stream, statement, state)) return r;
+    return head->size ? write_bubble_size(stream, statement, state) : 0;
 }
 
 // TEXT=: the role, and the label that a text plot's legend shows by default.
@@ -142,7 +127,7 @@ int32_t write_text_role(HostObject* stream, const ParsedStatement* statement, Pr
     int32_t length = info.label_length;
     if (length <= 0 || !label) {
         label = info.name.text;
-        length = min_int(info.name.length, 32);
+        length = variable_name_length(info);
     }
     length = min_int(length, static_cast<int32_t>(sizeof plot->text_label) - 1);
     std::memcpy(plot->text_label, label, static_cast<size_t>(length));
@@ -213,6 +198,5 @@ int32_t write_plot_statement(ParsedStatement* statement, ProcState* state, HostO
     if (state->rattrmap_valid)
         plot.rangemap_id_length = take_identifier(statement, SLOT_PLOT_RATTRID, plot.rangemap_id,
                                                   static_cast<int32_t>(sizeof plot.rangemap_id));
-    plot.status = write_statement(statement, state, &plot, stream);
-    return plot.status;
+    return write_statement(statement, state, &plot, stream);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "color/color_value.h"
+#include "host/catalog_messages.h"
 #include "host/host_objects.h"
 #include "host/message_ids.h"
 #include "host/output_records.h"
@@ -17,11 +18,6 @@
 
 namespace {
 
-constexpr int32_t MSG_DENSITY_VAR_MISSING = 224;
-constexpr int32_t MSG_DENSITY_IGNORED_FILTERED = 225;
-constexpr int32_t MSG_NO_ID_IN_MAP_DATA = 227;
-constexpr int32_t MSG_LEVELS_IGNORED_DISCRETE = 246;
-
 // Where-mode the level-of-detail filter is applied with.
 constexpr int32_t WHERE_MODE_DETAIL = 8;
 
@@ -29,20 +25,12 @@ constexpr int32_t WHERE_MODE_DETAIL = 8;
 constexpr int32_t kDetailWidth[11] = {0, 320, 400, 640, 800, 1280, 1600, 2400, 6000, 14400, 28800};
 constexpr int32_t kDetailHeight[11] = {0, 240, 300, 480, 600, 1024, 1200, 1800, 4800, 11520, 23040};
 
-int32_t slot_variable(const ParsedStatement* statement, int n) {
-    const OptionSlot* slot = given_option(statement, n);
-    if (!slot || slot->value.count < 1 || !slot->data) return 0;
-    return static_cast<const int32_t*>(slot->data)[0];
-}
-
 bool has_variable(DataHandle data, const char* name) {
     int32_t number = 0;
     return data && find_variable(data, name, static_cast<int64_t>(std::strlen(name)), &number, 0) == 0;
 }
 
-int32_t name_length_of(const VariableInfo& info) { return info.name.length < 0 ? 0 : min_int(info.name.length, 32); }
-
-HostString name_string(const VariableInfo& info) { return make_string(info.name.text, name_length_of(info)); }
+HostString name_string(const VariableInfo& info) { return make_string(info.name.text, variable_name_length(info)); }
 
 // The label, or the name when the variable has none.
 HostString label_or_name(const VariableInfo& info) {
@@ -89,7 +77,8 @@ void apply_filter(DataHandle data, const char* text, int32_t length) {
     apply_where(data, filter, 0);
 }
 
-bool same_data_set(DataHandle a, DataHandle b) {
+// Whether two open data sets have the same library and member, byte for byte.
+bool same_stored_data_set(DataHandle a, DataHandle b) {
     if (!a || !b) return false;
     DataSetName x{}, y{};
     if (get_dataset_info(a, &x, nullptr, nullptr, nullptr) != 0 || get_dataset_info(b, &y, nullptr, nullptr, nullptr) != 0)
@@ -126,7 +115,7 @@ void apply_level_of_detail(const ParsedStatement* statement, ProcState* state) {
     }
     if (length > 0) {
         apply_filter(map, text, length);
-        if (state->response_data && same_data_set(state->response_data, map))
+        if (state->response_data && same_stored_data_set(state->response_data, map))
             apply_filter(state->response_data, text, length);
     }
     if (list) {
@@ -140,7 +129,7 @@ int32_t write_map_identifier(HostObject* stream, const ParsedStatement* statemen
         VariableInfo info{};
         if (int32_t status = get_variable_info(state->map_data, mapid, &info)) return status;
         write_text(stream, " mapid=");
-        write_text(stream, info.name.text, name_length_of(info));
+        write_text(stream, info.name.text, variable_name_length(info));
         return 0;
     }
     if (!has_variable(state->map_data, "ID")) {
@@ -169,7 +158,7 @@ int32_t write_continuous_response(HostObject* stream, const ParsedStatement* sta
     plot->continuous_response = 1;
     take_level_options(statement, state);
     HostString name = name_string(info);
-    int32_t name_length = name_length_of(info);
+    int32_t name_length = variable_name_length(info);
     bool done = false;
     if (plot->rangemap_id_length > 0 &&
         resolve_range_map_ref(state, plot->rangemap_id, plot->rangemap_id_length, info.name.text, name_length)) {
@@ -207,7 +196,7 @@ int32_t write_discrete_response(HostObject* stream, const ParsedStatement* state
         issue_message(CATALOG_TERVO, MSG_LEVELS_IGNORED_DISCRETE, "LEVELTYPE");
     if (given_option(statement, SLOT_CHOROMAP_NUMLEVELS))
         issue_message(CATALOG_TERVO, MSG_LEVELS_IGNORED_DISCRETE, "NUMLEVELS");
-    int32_t name_length = name_length_of(info);
+    int32_t name_length = variable_name_length(info);
     bool resolved = plot->attrmap_id_length > 0 &&
                     resolve_discrete_map_ref(state, plot->attrmap_id, plot->attrmap_id_length, info.name.text,
                                              name_length);

@@ -1,5 +1,6 @@
 // The data tips (TIP=, TIPFORMAT=, TIPLABEL=) and the group variable
 // (GROUP=) of a plot statement.
+#include "host/catalog_messages.h"
 #include "host/host_objects.h"
 #include "plots/attrmap_refs.h"
 #include "plots/plot_pieces.h"
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr int32_t MSG_TIP_ITEM_NOT_AUTO = 94;
 constexpr int32_t TIP_ROLE_NAME_SIZE = 20;
 
 void write_tip_role_name(HostObject* stream, int32_t i) {
@@ -101,9 +101,8 @@ int32_t write_tips(ParsedStatement* statement, ProcState* state, PlotStatementSt
 }
 
 int32_t write_group(ParsedStatement* statement, ProcState* state, PlotStatementState* plot, HostObject* stream) {
-    const OptionSlot* group = given_option(statement, SLOT_PLOT_GROUP);
-    if (!group || group->value.count <= 0) return 0;
-    int32_t number = static_cast<const int32_t*>(group->data)[0];
+    int32_t number = slot_variable(statement, SLOT_PLOT_GROUP);
+    if (number == 0) return 0;
 
     VariableInfo info{};
     if (int32_t status = get_variable_info(state->current_data, number, &info); status != 0) return status;

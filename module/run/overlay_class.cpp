@@ -4,20 +4,12 @@
 #include "run/run_support.h"
 #include "text/text_primitives.h"
 
-namespace {
-
-bool is_plot(const ParsedStatement* s) {
-    return keyword_is(s, "SCATTER") || keyword_is(s, "BUBBLE") || keyword_is(s, "SERIES") || keyword_is(s, "TEXT");
-}
-
-}  // namespace
-
 int32_t classify_plot_overlay(const ParsedStatement* proc_statement) {
     const ParsedStatement* reference = nullptr;
     size_t length = 0;
     int later = 0;
     for (const ParsedStatement* s = proc_statement->next; s; s = s->next) {
-        if (!is_plot(s)) continue;
+        if (!is_plot_statement(statement_kind(s))) continue;
         if (!reference) {
             reference = s;
             length = static_cast<size_t>(trimmed_length(s->keyword, 32));

@@ -6,6 +6,7 @@
 
 #include "color/color_value.h"
 #include "host/allocation.h"
+#include "host/catalog_messages.h"
 #include "host/host_objects.h"
 #include "host/message_ids.h"
 #include "legends/legend_writers.h"
@@ -44,7 +45,7 @@ bool set_up_and_parse(Run& r) {
     init_parse_result();
     if (!step_parse_result()) return end_run(r, RC_NO_MEMORY);
     if (!host_platform_supported()) {
-        issue_message(CATALOG_TERVO, 200, "TERVO");
+        issue_message(CATALOG_TERVO, MSG_WRONG_PLATFORM, "TERVO");
         return end_run(r, RC_ERROR);
     }
     l.nldec_was_on = get_boolean_option("NLDECSEPARATOR") > 0;
@@ -79,13 +80,13 @@ bool create_manager(Run& r) {
     DataHandle plot = data_option(proc, SLOT_PROC_PLOTDATA);
     int64_t probe = 0;
     if (map) {
-        probe = table_attribute(map, 159);
+        probe = table_attribute(map, TABLE_IS_VIEW);
     } else if (!response && !plot) {
-        issue_message(CATALOG_TERVO, 201);
+        issue_message(CATALOG_TERVO, MSG_NO_DATA_SET);
         return end_run(r, RC_STOPPED);
     }
-    if (probe == 0 && response) probe = table_attribute(response, 159);
-    if (probe == 0 && plot) probe = table_attribute(plot, 159);
+    if (probe == 0 && response) probe = table_attribute(response, TABLE_IS_VIEW);
+    if (probe == 0 && plot) probe = table_attribute(plot, TABLE_IS_VIEW);
 
     HostObject* root = nullptr;
     int32_t status = get_root_object(&root);
@@ -112,37 +113,43 @@ bool first_pass(Run& r) {
     RunLocals& l = r.locals;
     l.auto_legend = 1;
     for (ParsedStatement* s = l.proc_statement->next; s; s = s->next) {
-        if (keyword_is(s, "CHOROMAP")) {
+        StatementKind kind = statement_kind(s);
+        switch (kind) {
+        case STATEMENT_CHOROMAP:
             l.base_map_kinds |= 1;
             if (!l.chosen_choromap || given_option(s, SLOT_CHOROMAP_RESPONSE)) l.chosen_choromap = s;
-        } else if (keyword_is(s, "OPENSTREETMAP") || keyword_is(s, "OSM")) {
+            break;
+        case STATEMENT_OPENSTREETMAP:
             l.base_map_kinds |= 2;
-        } else if (keyword_is(s, "ESRI")) {
+            break;
+        case STATEMENT_ESRI:
             l.base_map_kinds |= 4;
-        }
-        if (keyword_is(s, "STYLEATTRS")) continue;
-        if (keyword_is(s, "KEYLEGEND") || keyword_is(s, "GRADLEGEND")) {
+            break;
+        case STATEMENT_KEYLEGEND:
             l.auto_legend = 0;
-            if (keyword_is(s, "KEYLEGEND")) {
-                l.key_legend_count += 1;
-            } else if (l.grad_legend_count == 4) {
-                issue_message(CATALOG_TERVO, 114);
-                continue;
-            } else {
-                place_gradient_legend(l, s);
-                l.grad_legend_count += 1;
+            l.key_legend_count += 1;
+            break;
+        case STATEMENT_GRADLEGEND:
+            l.auto_legend = 0;
+            if (l.grad_legend_count == 4) {
+                issue_message(CATALOG_TERVO, MSG_TOO_MANY_GRADLEGENDS);
+                break;
             }
+            place_gradient_legend(l, s);
+            l.grad_legend_count += 1;
+            break;
+        default:
+            break;
         }
-        if (keyword_is(s, "SCATTER") || keyword_is(s, "BUBBLE") || keyword_is(s, "SERIES") || keyword_is(s, "TEXT"))
-            l.has_plots = 1;
-        if (keyword_is(s, "TEXT")) l.has_text = 1;
+        if (is_plot_statement(kind)) l.has_plots = 1;
+        if (kind == STATEMENT_TEXT) l.has_text = 1;
     }
     if (l.base_map_kinds == 0) {
-        issue_message(CATALOG_TERVO, 202);
+        issue_message(CATALOG_TERVO, MSG_NO_MAP_STATEMENT);
         return end_run(r, RC_ERROR);
     }
     if ((l.base_map_kinds & 6) && !(l.base_map_kinds & 1) && !l.has_plots && !l.has_text) {
-        issue_message(CATALOG_TERVO, 231);
+        issue_message(CATALOG_TERVO, MSG_BASE_MAP_ALONE);
         return end_run(r, RC_ERROR);
     }
     if (!l.has_plots && !(l.base_map_kinds & 1)) l.auto_legend = 0;
@@ -165,12 +172,12 @@ bool check_response_data(Run& r) {
         DataSetName& n = l.response_dataset_name;
         get_dataset_name_and_count(ps.response_data, &n, nullptr, nullptr, &l.response_count);
         if (!given_option(l.chosen_choromap, SLOT_CHOROMAP_RESPONSE)) {
-            issue_message(CATALOG_TERVO, 234, n.library, &n.member);
+            issue_message(CATALOG_TERVO, MSG_RESPONSE_DATA_UNUSED, n.library, &n.member);
             ps.response_data = nullptr;
             return true;
         }
         if (l.response_count == 0) {
-            issue_message(CATALOG_TERVO, 236, n.library, &n.member);
+            issue_message(CATALOG_TERVO, MSG_RESPONSE_DATA_EMPTY, n.library, &n.member);
             return end_run(r, RC_ERROR);
         }
     }
@@ -186,7 +193,7 @@ bool escape_option(Run& r, int slot, const char* what, HostString* out) {
     if (!o) return true;
     *out = escape_template_text(static_cast<const char*>(o->data), o->value.length);
     if (*out) return true;
-    issue_message(CATALOG_TERVO, 245, what);
+    issue_message(CATALOG_TERVO, MSG_OPTION_TEXT_UNUSABLE, what);
     return end_run(r, RC_ERROR);
 }
 
@@ -199,7 +206,7 @@ bool check_plot_data(Run& r) {
         if (plot) {
             DataSetName n;
             get_dataset_name(plot, &n, nullptr, nullptr);
-            issue_message(CATALOG_TERVO, 235, n.library, &n.member);
+            issue_message(CATALOG_TERVO, MSG_PLOT_DATA_UNUSED, n.library, &n.member);
         }
         return true;
     }
@@ -208,33 +215,32 @@ bool check_plot_data(Run& r) {
     if (!escape_option(r, SLOT_PROC_PLOTCS, "PLOTCS", &l.plot_cs)) return false;
     ps.plot_data_object = create_data_object(r, make_string("PLOTDATA", 8));
     if (!ps.plot_data_object) return end_run(r, RC_STOPPED);
-    if (table_attribute(plot, 95) == 0) {
-        issue_message(855, 7);
+    if (table_attribute(plot, TABLE_HAS_VARIABLES) == 0) {
+        issue_message(CATALOG_PLOT_DATA, MSG_PLOT_DATA_NO_VARIABLES);
         return end_run(r, RC_STOPPED);
     }
     int64_t count;
-    if (table_attribute(plot, 35) != 0 || table_attribute(plot, 28) == 0) {
+    if (table_attribute(plot, TABLE_WHERE_ACTIVE) != 0 || table_attribute(plot, TABLE_COUNT_EXACT) == 0) {
         get_variable_count(plot);
-        count = table_attribute(plot, 24);
+        count = table_attribute(plot, TABLE_FILTERED_COUNT);
     } else {
-        count = table_attribute(plot, 3);
+        count = table_attribute(plot, TABLE_STORED_COUNT);
         if (count == 0) {
             DataSetName n;
             get_dataset_name(plot, &n, nullptr, nullptr);
-            issue_message(CATALOG_TERVO, 237, n.library, &n.member);
+            issue_message(CATALOG_TERVO, MSG_PLOT_DATA_EMPTY, n.library, &n.member);
             return end_run(r, RC_ERROR);
         }
     }
-    int64_t cap = table_attribute(plot, 41);
+    int64_t cap = table_attribute(plot, TABLE_OBS_CAP);
     if (cap >= 0 && cap < count) count = cap;
-    l.plot_count = count;
     if (count == 0) return end_run(r, RC_OK);
     return true;
 }
 
 void set_name(NameField& field, const char* text, int length) {
     field.length = static_cast<int16_t>(length);
-    copy_padded(text, length, field.text, 32);
+    copy_padded(text, length, field.text, NAME_MAX_LENGTH);
 }
 
 // Looks up the first of `names` that the map data has.
@@ -258,7 +264,10 @@ bool is_coordinate_prefix(const char* name, int length) {
     return false;
 }
 
-bool same_dataset(const DataSetName& a, const DataSetName& b) {
+// Whether two data set names are the same without regard to case: library,
+// member and member type. An empty member matches nothing; members of
+// different stored lengths are equal when their trimmed texts are.
+bool same_data_set_name_nocase(const DataSetName& a, const DataSetName& b) {
     if (a.member.length == 0) return false;
     if (!texts_equal_nocase(a.library, 8, b.library, 8)) return false;
     bool members;
@@ -281,11 +290,11 @@ bool check_identifiers(Run& r) {
     int32_t number = 0;
     VariableInfo map_info{}, id_info{};
     if (find_variable(ps.map_data, l.mapid_name.text, l.mapid_name.length, &number, 0) != 0) {
-        issue_message(CATALOG_TERVO, 219, &l.mapid_name, m.library, &m.member);
+        issue_message(CATALOG_TERVO, MSG_MAPID_NOT_FOUND, &l.mapid_name, m.library, &m.member);
         return end_run(r, RC_ERROR);
     }
     if (get_variable_info(ps.map_data, number, &map_info) != 0) {
-        issue_message(CATALOG_TERVO, 220, &l.mapid_name, m.library, &m.member);
+        issue_message(CATALOG_TERVO, MSG_MAPID_INFO_MISSING, &l.mapid_name, m.library, &m.member);
         return end_run(r, RC_ERROR);
     }
     const OptionSlot* id = given_option(l.chosen_choromap, SLOT_CHOROMAP_ID);
@@ -297,18 +306,18 @@ bool check_identifiers(Run& r) {
     } else {
         l.id_name = l.mapid_name;
         if (find_variable(ps.response_data, l.id_name.text, l.id_name.length, &number, 0) != 0) {
-            issue_message(CATALOG_TERVO, 232, &l.id_name, resp.library, &resp.member);
+            issue_message(CATALOG_TERVO, MSG_ID_NOT_FOUND, &l.id_name, resp.library, &resp.member);
             return end_run(r, RC_ERROR);
         }
         described = get_variable_info(ps.response_data, number, &id_info) == 0;
     }
     if (!described) {
-        issue_message(CATALOG_TERVO, 233, &l.id_name, resp.library, &resp.member);
+        issue_message(CATALOG_TERVO, MSG_ID_INFO_MISSING, &l.id_name, resp.library, &resp.member);
         return end_run(r, RC_ERROR);
     }
     l.id_checked = 1;
     if (map_info.type != id_info.type) {
-        int message = map_info.type == VARIABLE_CHARACTER ? 222 : 223;
+        int message = map_info.type == VARIABLE_CHARACTER ? MSG_MAPID_CHARACTER_ID_NUMERIC : MSG_MAPID_NUMERIC_ID_CHARACTER;
         issue_message(CATALOG_TERVO, message, &l.mapid_name, m.library, &m.member, &l.id_name, resp.library,
                       &resp.member);
         return end_run(r, RC_ERROR);
@@ -324,26 +333,26 @@ bool check_map_data(Run& r) {
     DataSetName& m = l.map_dataset_name;
     get_dataset_name_and_count(ps.map_data, &m, nullptr, nullptr, &l.map_count);
     if (!l.has_choromap) {
-        issue_message(CATALOG_TERVO, 238, m.library, &m.member);
+        issue_message(CATALOG_TERVO, MSG_MAP_DATA_UNUSED, m.library, &m.member);
         ps.map_data = nullptr;
         return true;
     }
-    if (table_attribute(ps.map_data, 159) != 0) {
-        issue_message(CATALOG_TERVO, 239, m.library, &m.member);
+    if (table_attribute(ps.map_data, TABLE_IS_VIEW) != 0) {
+        issue_message(CATALOG_TERVO, MSG_MAP_DATA_IS_VIEW, m.library, &m.member);
         return end_run(r, RC_ERROR);
     }
     char label[25];
-    int32_t label_length = get_message_text(label, sizeof label, CATALOG_TERVO, 218);
+    int32_t label_length = get_message_text(label, sizeof label, CATALOG_TERVO, TEXT_MAP_DATA_LABEL);
     l.map_data_label = make_string(label, label_length > 0 ? label_length : 0);
     if (!escape_option(r, SLOT_PROC_MAPCS, "MAPCS", &l.map_cs)) return false;
     ps.map_data_object = create_data_object(r, l.map_data_label);
     if (!ps.map_data_object) return end_run(r, RC_STOPPED);
     if (l.map_count == 0) {
-        issue_message(CATALOG_TERVO, 206, m.library, &m.member);
+        issue_message(CATALOG_TERVO, MSG_MAP_DATA_EMPTY, m.library, &m.member);
         return end_run(r, RC_ERROR);
     }
-    if (ps.response_data && same_dataset(l.response_dataset_name, m)) {
-        issue_message(CATALOG_TERVO, 203, m.library, &m.member);
+    if (ps.response_data && same_data_set_name_nocase(l.response_dataset_name, m)) {
+        issue_message(CATALOG_TERVO, MSG_RESPONSE_IS_MAP_DATA, m.library, &m.member);
         return end_run(r, RC_ERROR);
     }
 
@@ -357,7 +366,7 @@ bool check_map_data(Run& r) {
                            static_cast<int>(info.name.length), info.name.text);
             int32_t id_number = 0;
             if (find_variable(ps.map_data, "ID", 2, &id_number, 0) != 0) {
-                issue_message(CATALOG_TERVO, 227, m.library, m.member.text);
+                issue_message(CATALOG_TERVO, MSG_NO_ID_IN_MAP_DATA, m.library, m.member.text);
                 return end_run(r, RC_ERROR);
             }
             // The writers take the MAPID variable from the slot.
@@ -375,10 +384,10 @@ bool check_map_data(Run& r) {
     static const char* const latitudes[] = {"LAT", "LATITUDE", "Y"};
     if (!find_first_variable(ps.map_data, longitudes, 4, l.longitude_name) ||
         !find_first_variable(ps.map_data, latitudes, 3, l.latitude_name)) {
-        issue_message(CATALOG_TERVO, 243, m.library, &m.member);
+        issue_message(CATALOG_TERVO, MSG_MAP_COORDINATES_MISSING, m.library, &m.member);
         return end_run(r, RC_ERROR);
     }
-    issue_message(CATALOG_TERVO, 242, &l.latitude_name, &l.longitude_name, m.library, &m.member);
+    issue_message(CATALOG_TERVO, MSG_MAP_COORDINATES_USED, &l.latitude_name, &l.longitude_name, m.library, &m.member);
 
     if (ps.response_data && ps.response_data != ps.map_data && l.chosen_choromap) return check_identifiers(r);
     return true;
@@ -425,7 +434,7 @@ void replace_image_format(RunLocals& l) {
     bool longer = n > 3 && (std::memcmp(f, "PDF", 3) == 0 || std::memcmp(f, "EMF", 3) == 0);
     bool is_static = n == 6 && std::memcmp(f, "STATIC", 6) == 0;
     if (!three && !longer && !is_static) return;
-    if (three) issue_message(CATALOG_TERVO, 207, 3, f);
+    if (three) issue_message(CATALOG_TERVO, MSG_IMAGE_FORMAT_REPLACED, 3, f);
     // Only the first 32 characters are kept; the host's text beyond them is
     // left as it is, so putting those back restores the whole format.
     l.saved_format_length = static_cast<int32_t>(n);
@@ -439,8 +448,8 @@ bool check_attribute_map(Run& r, int slot, const char* option, const char* secon
                          int32_t* valid) {
     DataHandle data = data_option(r.locals.proc_statement, slot);
     if (!data) return false;
-    if (table_attribute(data, 159) != 0) {
-        issue_message(CATALOG_TERVO, 134, option);
+    if (table_attribute(data, TABLE_IS_VIEW) != 0) {
+        issue_message(CATALOG_TERVO, MSG_ATTRMAP_IS_VIEW, option);
         return false;
     }
     int32_t n1 = 0, n2 = 0;
@@ -449,7 +458,7 @@ bool check_attribute_map(Run& r, int slot, const char* option, const char* secon
         // A numeric ID has no text to name a map by.
         VariableInfo id{};
         if (get_variable_info(data, n1, &id) == 0 && id.type == VARIABLE_NUMERIC) {
-            issue_message(CATALOG_TERVO, 127, option);
+            issue_message(CATALOG_TERVO, MSG_ATTRMAP_ID_NOT_CHARACTER, option);
             return false;
         }
         *valid = 1;
@@ -476,12 +485,12 @@ bool prepare_output(Run& r) {
     int64_t path_length = 0;
     int32_t status = get_environment_value("KAV_RUVG_CRENDER_PATH", 21, path, sizeof path, &path_length);
     if (status != 0 && status != HOST_NOT_SET) {
-        issue_message(CATALOG_TERVO, 226);
+        issue_message(CATALOG_TERVO, MSG_RENDER_PATH_UNREADABLE);
         return end_run(r, status);
     }
 
-    check_attribute_map(r, SLOT_PROC_DATTRMAP, "DATTRMAP", "VALUE", 68, &ps.dattrmap_valid);
-    check_attribute_map(r, SLOT_PROC_RATTRMAP, "RATTRMAP", "MIN", 103, &ps.rattrmap_valid);
+    check_attribute_map(r, SLOT_PROC_DATTRMAP, "DATTRMAP", "VALUE", MSG_DATTRMAP_VARIABLES_MISSING, &ps.dattrmap_valid);
+    check_attribute_map(r, SLOT_PROC_RATTRMAP, "RATTRMAP", "MIN", MSG_RATTRMAP_VARIABLES_MISSING, &ps.rattrmap_valid);
     // The range ids are collected whether or not there is a DATTRMAP= data
     // set: without them no RATTRID= could ever be accepted.
     HostObject* data_object = ps.plot_data_object ? ps.plot_data_object : ps.response_data_object;
@@ -514,26 +523,34 @@ bool second_pass(Run& r) {
         std::memcpy(ps.statement_flags, s->flags, sizeof ps.statement_flags);
         if (l.name_literals) set_statement_flag(ps.statement_flags, FLAG_NAME_LITERAL_MODE);
         int32_t result = 0;
-        if (keyword_is(s, "CHOROMAP") || keyword_is(s, "BUBBLE") || keyword_is(s, "SCATTER") ||
-            keyword_is(s, "TEXT") || keyword_is(s, "SERIES")) {
-            if (keyword_is(s, "SERIES") && ps.plot_data && table_attribute(ps.plot_data, 159) != 0) {
+        switch (statement_kind(s)) {
+        case STATEMENT_SERIES:
+            if (ps.plot_data && table_attribute(ps.plot_data, TABLE_IS_VIEW) != 0) {
                 DataSetName n;
                 get_dataset_name(ps.plot_data, &n, nullptr, nullptr);
-                issue_message(CATALOG_TERVO, 240, n.library, &n.member);
+                issue_message(CATALOG_TERVO, MSG_SERIES_DATA_IS_VIEW, n.library, &n.member);
                 return end_run(r, RC_ERROR);
             }
             result = write_plot_statement(s, &ps, l.plot_stream);
-        } else if (keyword_is(s, "OPENSTREETMAP") || keyword_is(s, "OSM")) {
+            break;
+        case STATEMENT_CHOROMAP:
+        case STATEMENT_BUBBLE:
+        case STATEMENT_SCATTER:
+        case STATEMENT_TEXT:
+            result = write_plot_statement(s, &ps, l.plot_stream);
+            break;
+        case STATEMENT_OPENSTREETMAP:
             if (l.base_map_seen) {
-                issue_message(CATALOG_TERVO, 208);
+                issue_message(CATALOG_TERVO, MSG_SECOND_OPENSTREETMAP);
                 continue;
             }
             l.base_map_seen = 1;
             l.map_provider = make_string("OpenStreetMapProvider", 21);
             result = write_plot_statement(s, &ps, l.plot_stream);
-        } else if (keyword_is(s, "ESRI")) {
+            break;
+        case STATEMENT_ESRI: {
             if (l.base_map_seen) {
-                issue_message(CATALOG_TERVO, 209);
+                issue_message(CATALOG_TERVO, MSG_SECOND_ESRIMAP);
                 continue;
             }
             l.base_map_seen = 1;
@@ -542,14 +559,20 @@ bool second_pass(Run& r) {
             l.base_map_url = url ? make_string(static_cast<const char*>(url->data), url->value.length)
                                  : make_string("", 0);
             result = write_plot_statement(s, &ps, l.plot_stream);
-        } else if (keyword_is(s, "KEYLEGEND")) {
+            break;
+        }
+        case STATEMENT_KEYLEGEND:
             result = write_discrete_legend(s, &ps, l.legend_stream, l.key_legend_count, l.key_legend_index);
             if (result == 0) l.key_legend_index += 1;
-        } else if (keyword_is(s, "GRADLEGEND")) {
+            break;
+        case STATEMENT_GRADLEGEND:
             if (l.grad_legend_index < 4)
                 write_continuous_legend(s, &ps, l.continuous_legend_stream, l.grad_legend_count,
                                         l.grad_legend_index);
             l.grad_legend_index += 1;
+            break;
+        default:
+            break;
         }
         if (result != 0) return end_run(r, result);
     }
@@ -605,7 +628,7 @@ void write_colors(HostObject* main, const OptionSlot* slot) {
 
 void write_style_attributes(Run& r, HostObject* main) {
     for (ParsedStatement* s = r.locals.proc_statement->next; s; s = s->next) {
-        if (!keyword_is(s, "STYLEATTRS")) continue;
+        if (statement_kind(s) != STATEMENT_STYLEATTRS) continue;
         if (const OptionSlot* o = given_option(s, SLOT_STYLE_DATACOLORS)) {
             write_text(main, " dataColors=( ");
             write_colors(main, o);
@@ -749,15 +772,15 @@ void add_pair(MsgArg* items, int32_t& n, const char* name, HostString value) {
 
 HostString name_string(const NameField& f) { return make_string(f.text, f.length); }
 
-bool submit(Run& r) {
-    ProcState& ps = r.state;
+// The template to the trace and the TMPLOUT= file; the graph's description.
+void write_template_copies(Run& r) {
     RunLocals& l = r.locals;
     if (module_traced("kavtervo")) write_log_text("%*s", l.template_length, l.template_buffer);
 
     if (const OptionSlot* out = given_option(l.proc_statement, SLOT_PROC_TMPLOUT)) {
         const char* name = static_cast<const char*>(out->data);
         write_template_file(l.root_factory, out->value.length, name, l.template_buffer, l.template_length);
-        issue_message(CATALOG_TERVO, 215, out->value.length, name);
+        issue_message(CATALOG_TERVO, MSG_TEMPLATE_FILE_NAME, out->value.length, name);
     }
 
     if (const OptionSlot* d = given_option(l.proc_statement, SLOT_PROC_DESCRIPTION)) {
@@ -766,19 +789,23 @@ bool submit(Run& r) {
     } else {
         char text[32];
         std::memset(text, ' ', sizeof text);
-        get_message_text(text, sizeof text, CATALOG_TERVO, 211);
+        get_message_text(text, sizeof text, CATALOG_TERVO, TEXT_PROCEDURE_TITLE);
         // The host's copy ends with a NUL; blanks before it are not part of the text.
         size_t n = strnlen(text, sizeof text);
         l.description = make_string(text, trimmed_length(text, static_cast<int64_t>(n)));
     }
+}
 
+// The template compiled into the object the graph is built from.
+bool compile_graph_template(Run& r) {
+    RunLocals& l = r.locals;
     l.template_object = create_object(l.root_factory, "proc", "template");
     if (!l.template_object) return end_run(r, RC_STOPPED);
     MsgArg compile[] = {arg_charptr(TAG_SOURCE, l.template_buffer), arg_int(TAG_LENGTH, l.template_length),
                         arg_string(TAG_OWNER, make_string("tervo", 5)), arg_object(TAG_RESULT, nullptr)};
     send_object_message(l.template_object, nullptr, MSG_COMPILE_TEMPLATE, 4, compile);
     if (!compile[3].value.object) {
-        issue_message(CATALOG_TERVO, 212);
+        issue_message(CATALOG_TERVO, MSG_TEMPLATE_NOT_COMPILED);
         return end_run(r, RC_STOPPED);
     }
     l.compiled_template = compile[3].value.object;
@@ -786,7 +813,13 @@ bool submit(Run& r) {
     set_properties(l.compiled_template, 1, &option);
     option = arg_int(PROP_TEMPLATE_OPTION_4232, 1);
     set_properties(l.compiled_template, 1, &option);
+    return true;
+}
 
+// The dynamic names and values the template refers to.
+bool collect_dynamics(Run& r) {
+    ProcState& ps = r.state;
+    RunLocals& l = r.locals;
     int64_t titles = l.dynamic_title_names ? item_count(l.dynamic_title_names) : 0;
     if (!ps.by_groups) titles = 0;
     int32_t due = 2 * (l.mapid_set + l.id_checked + (l.plot_cs != nullptr) + (l.map_cs != nullptr) +
@@ -818,7 +851,13 @@ bool submit(Run& r) {
         }
         if (ps.map_data) items[n++] = arg_charptr(TAG_MAP_DATA, static_cast<const char*>(ps.map_data));
     }
+    return true;
+}
 
+// The step's data objects, finished and attached to the graph's data.
+bool attach_graph_data(Run& r) {
+    ProcState& ps = r.state;
+    RunLocals& l = r.locals;
     l.multidata_object = create_object(l.root_factory, "zim", "multidata");
     if (!l.multidata_object) return end_run(r, RC_STOPPED);
     HostObject** data_objects[] = {&ps.plot_data_object, &ps.response_data_object};
@@ -836,7 +875,12 @@ bool submit(Run& r) {
         MsgArg item = arg_object(0, object);
         send_object_message(l.multidata_object, nullptr, MSG_ADD_ITEM, 1, &item);
     }
+    return true;
+}
 
+bool build_and_render(Run& r) {
+    ProcState& ps = r.state;
+    RunLocals& l = r.locals;
     MsgArg build[] = {arg_object(0, nullptr),
                       arg_object(TAG_DATA, l.multidata_object),
                       arg_object(TAG_TEMPLATE, l.compiled_template),
@@ -854,9 +898,13 @@ bool submit(Run& r) {
         report_status(0, result);
         return end_run(r, RC_STOPPED);
     }
-    l.last_result = result;
     l.return_code = result;
     return true;
+}
+
+bool submit(Run& r) {
+    write_template_copies(r);
+    return compile_graph_template(r) && collect_dynamics(r) && attach_graph_data(r) && build_and_render(r);
 }
 
 // ------------------------------------------------------------------ clean-up and return code
@@ -941,7 +989,7 @@ void place_gradient_legend(RunLocals& l, ParsedStatement* s) {
             if (p == 5) taken[4] = taken[6] = 1;
             return;
         }
-        issue_message(CATALOG_TERVO, 115);
+        issue_message(CATALOG_TERVO, MSG_GRADLEGEND_POSITION_TAKEN);
     }
     int p;
     if (!taken[3]) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "host/catalog_messages.h"
 #include "host/host_records.h"
 #include "host/output_records.h"
 
@@ -15,9 +16,6 @@ constexpr int32_t RC_WRITER_FAILED = 1;
 constexpr int32_t RC_STOPPED = 112;
 constexpr int32_t RC_ERROR = 1012;
 constexpr int32_t RC_NO_MEMORY = 1016;
-
-// The module's catalog.
-constexpr int32_t CATALOG_TERVO = 854;
 
 struct ProcState {
     DataHandle lookup_data;
@@ -91,7 +89,7 @@ struct RunLocals {
     uint8_t legend_occupancy[9];
     int32_t key_legend_index, grad_legend_index;
     DataSetName response_dataset_name, map_dataset_name;
-    int64_t response_count, plot_count, map_count;
+    int64_t response_count, map_count;
     HostString plot_cs, map_cs;
     HostString map_data_label;
     NameField mapid_name, id_name;
@@ -125,5 +123,4 @@ struct RunLocals {
     int32_t mapid_set;                 // the map data went through the MAPID check
     int32_t id_checked;                // the identifier compatibility check ran
     int32_t return_code;
-    int32_t last_result;
 };

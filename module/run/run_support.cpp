@@ -1,6 +1,5 @@
 #include "run/run_support.h"
 
-
 #include "host/allocation.h"
 #include <cstring>
 
@@ -17,7 +16,7 @@ namespace {
 int32_t copy_dataset_name(DataHandle data, DataSetName* name, int64_t* count) {
     TableDescriptor descriptor{};
     const TableDescriptor* d = &descriptor;
-    int32_t status = get_table_attribute(data, 1, &descriptor);
+    int32_t status = get_table_attribute(data, TABLE_DESCRIPTOR, &descriptor);
     if (status < 0) {
         std::memset(name, 0, sizeof *name);
         return status;
@@ -73,11 +72,55 @@ int64_t table_attribute(DataHandle data, int32_t code) {
     return value;
 }
 
+namespace {
+
+// True when the statement's blank-padded keyword begins with `word`.
 bool keyword_is(const ParsedStatement* statement, const char* word) {
     return std::memcmp(statement->keyword, word, std::strlen(word)) == 0;
+}
+
+// No keyword here begins with another, so the order does not matter.
+constexpr struct {
+    const char* keyword;
+    StatementKind kind;
+} kStatementKinds[] = {
+    {"CHOROMAP", STATEMENT_CHOROMAP},
+    {"SCATTER", STATEMENT_SCATTER},
+    {"SERIES", STATEMENT_SERIES},
+    {"BUBBLE", STATEMENT_BUBBLE},
+    {"TEXT", STATEMENT_TEXT},
+    {"OPENSTREETMAP", STATEMENT_OPENSTREETMAP},
+    {"OSM", STATEMENT_OPENSTREETMAP},
+    {"ESRI", STATEMENT_ESRI},
+    {"KEYLEGEND", STATEMENT_KEYLEGEND},
+    {"GRADLEGEND", STATEMENT_GRADLEGEND},
+    {"STYLEATTRS", STATEMENT_STYLEATTRS},
+};
+
+}  // namespace
+
+StatementKind statement_kind(const ParsedStatement* statement) {
+    for (const auto& k : kStatementKinds)
+        if (keyword_is(statement, k.keyword)) return k.kind;
+    return STATEMENT_OTHER;
+}
+
+bool is_plot_statement(StatementKind kind) {
+    return kind == STATEMENT_SCATTER || kind == STATEMENT_BUBBLE || kind == STATEMENT_SERIES ||
+           kind == STATEMENT_TEXT;
 }
 
 const OptionSlot* given_option(const ParsedStatement* statement, int n) {
     const OptionSlot* slot = &statement->options[n];
     return slot->kind != OPTION_NOT_GIVEN ? slot : nullptr;
+}
+
+int32_t variable_name_length(const VariableInfo& info) {
+    return info.name.length < 0 ? 0 : min_int(info.name.length, NAME_MAX_LENGTH);
+}
+
+int32_t slot_variable(const ParsedStatement* statement, int n) {
+    const OptionSlot* slot = given_option(statement, n);
+    if (!slot || slot->value.count < 1 || !slot->data) return 0;
+    return static_cast<const int32_t*>(slot->data)[0];
 }

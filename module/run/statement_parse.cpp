@@ -106,7 +106,7 @@ void parse_statements(GrammarDescriptor* grammar, int32_t) {
         registered = register_callback(HOST_STUB_ADDRESS(release_parser_handle), &grammar->callback_handle_2,
                                        kernel, g_module_handle) == 0;
     if (!registered) {
-        issue_message(MSG_PARSER_CALLBACK_CATALOG, MSG_PARSER_CALLBACK_FAILED);
+        issue_message(CATALOG_PARSER, MSG_PARSER_CALLBACK_FAILED);
         set_return_code(PARSER_CALLBACK_FAILED_RC, 0);
         // The run reads the parse status; without it the missing PROC
         // statement would end the run as a success.

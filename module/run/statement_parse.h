@@ -2,6 +2,7 @@
 // grammar descriptor, and the one call of the host's statement parser.
 #pragma once
 
+#include "host/catalog_messages.h"
 #include "host/grammar_records.h"
 
 // Allocation flags of the parse records (task pool).
@@ -9,8 +10,6 @@ constexpr uint32_t PARSE_RESULT_ALLOC_FLAGS = 0x3006;   // zero-filled
 constexpr uint32_t GRAMMAR_ALLOC_FLAGS = 0x2004;
 
 constexpr int32_t END_GRAMMAR_NO_MEMORY = 1016;
-constexpr int32_t MSG_PARSER_CALLBACK_CATALOG = 129;
-constexpr int32_t MSG_PARSER_CALLBACK_FAILED = 54;
 constexpr int32_t PARSER_CALLBACK_FAILED_RC = 1012;
 
 // Creates the step's ParseResult, registers it at StepRecord +0xA0 (null

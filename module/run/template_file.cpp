@@ -2,6 +2,7 @@
 // indented by the nesting of layout blocks.
 #include <cstring>
 
+#include "host/catalog_messages.h"
 #include "host/host_objects.h"
 #include "host/message_ids.h"
 #include "run/run_steps.h"
@@ -84,9 +85,9 @@ void write_template_file(HostObject* factory, int32_t name_length, const char* n
         put(line_end, line_end_length);
     }
     if (failed) {
-        issue_message(860, 45);
+        issue_message(CATALOG_TEMPLATE_FILES, MSG_TEMPLATE_FILE_NOT_WRITTEN);
     } else if (close_stream(file) != 0) {
-        issue_message(860, 45);
+        issue_message(CATALOG_TEMPLATE_FILES, MSG_TEMPLATE_FILE_NOT_WRITTEN);
     }
-    if (file && release_object(file) < 0) issue_message(860, 45);
+    if (file && release_object(file) < 0) issue_message(CATALOG_TEMPLATE_FILES, MSG_TEMPLATE_FILE_NOT_WRITTEN);
 }

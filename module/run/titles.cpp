@@ -3,6 +3,7 @@
 // the BY line follows the titles.
 #include <cstring>
 
+#include "host/catalog_messages.h"
 #include "host/host_calls.h"
 #include "host/host_objects.h"
 #include "run/run_steps.h"
@@ -12,8 +13,6 @@
 
 namespace {
 
-constexpr int32_t CATALOG_DEFAULT_TITLE = 205;
-constexpr int32_t TEXT_DEFAULT_TITLE_LOCALIZED = 121;
 // The localized default title overwrites at most this many bytes.
 constexpr int32_t DEFAULT_TITLE_ROOM = 32;
 // Dynamic names are cut to this many characters.
@@ -39,7 +38,7 @@ void localize_default_title(TitleLine* entry, int32_t* text_length) {
     if (value == 0) return;   // a NaN is not 0 and localizes
     const char* localized = nullptr;
     int64_t length = 0;
-    if (get_message_text_ptr(CATALOG_DEFAULT_TITLE, TEXT_DEFAULT_TITLE_LOCALIZED, &localized, &length) < 0 ||
+    if (get_message_text_ptr(CATALOG_SESSION_TEXTS, TEXT_DEFAULT_TITLE_LOCALIZED, &localized, &length) < 0 ||
         !localized)
         return;
     int32_t copied = length < 0 ? 0 : length > DEFAULT_TITLE_ROOM ? DEFAULT_TITLE_ROOM : static_cast<int32_t>(length);

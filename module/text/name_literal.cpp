@@ -2,7 +2,11 @@
 
 #include "host/host_objects.h"
 
-void write_name_literal(HostObject* stream, const char* name, int32_t length) {
+void write_variable_name(HostObject* stream, const char* name, int32_t length, bool as_literal) {
+    if (!as_literal) {
+        write_text(stream, name, length);
+        return;
+    }
     write_text(stream, "'", 1);
     for (int32_t i = 0; i < length; ++i) {
         if (name[i] == '\'')

@@ -5,5 +5,6 @@
 
 #include "host/host_records.h"
 
-// Writes the name as 'name'n, every quote inside it doubled.
-void write_name_literal(HostObject* stream, const char* name, int32_t length);
+// Writes a variable name: as it is, or as the name literal 'name'n with
+// every quote inside it doubled.
+void write_variable_name(HostObject* stream, const char* name, int32_t length, bool as_literal);

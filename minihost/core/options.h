@@ -46,7 +46,4 @@ private:
     std::map<std::string, std::string> values_;
 };
 
-// graph_output.cpp still calls it by this name.
-inline std::string upper(std::string s) { return upper_text(std::move(s)); }
-
 }  // namespace mh

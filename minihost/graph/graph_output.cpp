@@ -10,6 +10,7 @@
 #include "core/host.h"
 #include "core/operations.h"
 #include "core/options.h"
+#include "core/text.h"
 #include "data/data_library.h"
 #include "data_records.h"
 
@@ -65,7 +66,7 @@ void OutputSettings::sync_format() {
     std::string option = v ? *v : "PNG";
     if (option == last_option_) return;
     last_option_ = option;
-    std::string f = upper(option).substr(0, sizeof format_ - 1);
+    std::string f = upper_text(option).substr(0, sizeof format_ - 1);
     std::memset(format_, 0, sizeof format_);
     std::memcpy(format_, f.data(), f.size());
     record_.graphics.format_length = static_cast<int64_t>(f.size());

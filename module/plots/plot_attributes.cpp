@@ -23,146 +23,175 @@ void write_slot_text(HostObject* stream, const OptionSlot* slot) {
     write_text(stream, static_cast<const char*>(slot->data), slot->value.length);
 }
 
-// The group head: the style element when given, else the default reference
-// when cycling applies, else nothing.
-void write_group_head(HostObject* stream, const ParsedStatement* statement, int element_slot, bool cycling,
-                      const ProcState* state) {
-    if (const OptionSlot* element = given_option(statement, element_slot))
-        write_slot_text(stream, element);
-    else if (cycling)
-        write_default_style(stream, state);
+// How a member's value follows its fragment name.
+enum MemberValue {
+    VALUE_COLOR,        // the template colour code of the text
+    VALUE_TEXT,         // the text as given
+    VALUE_QUOTED_TEXT,  // the text, then the double quote that the name opened
+    VALUE_INTEGER,      // the number as a decimal integer
+    VALUE_NUMBER,       // the number with "%g"
+    VALUE_SIZE,         // the number, then the text of `unit_slot`
+    VALUE_KEYWORD,      // `keyword` for `keyword_code`, OTHER_KEYWORD for any other code
+};
+
+// The keyword of every code a keyword member does not name.
+const char* const OTHER_KEYWORD = "normal";
+
+struct AttributeMember {
+    int slot;
+    const char* name;  // written before the value, with its leading blank (if any) and "="
+    MemberValue value;
+    int unit_slot = 0;
+    int keyword_code = 0;
+    const char* keyword = nullptr;
+};
+
+constexpr int GROUP_MEMBERS = 5;
+
+// One attribute group: the option, the slot of its style element, and the
+// members written in this order between `open` and `close` when any is given.
+// Rows past the last member have no name.
+struct AttributeGroup {
+    const char* option;
+    int element_slot;
+    const char* open;
+    const char* close;
+    AttributeMember members[GROUP_MEMBERS];
+};
+
+// The same group under another option name.
+constexpr AttributeGroup renamed(AttributeGroup group, const char* option) {
+    group.option = option;
+    return group;
 }
 
-void write_marker(const ParsedStatement* s, const ProcState* state, bool cycling, HostObject* stream) {
-    bool parts = given(s, SLOT_MARKER_COLOR) || given(s, SLOT_MARKER_SYMBOL) || given(s, SLOT_MARKER_SIZE);
-    if (!parts && !given(s, SLOT_MARKER_ELEMENT)) {
-        if (cycling) {
-            write_text(stream, " Markerattrs=");
-            write_default_style(stream, state);
+constexpr AttributeGroup MARKER_ATTRS = {" Markerattrs=", SLOT_MARKER_ELEMENT, "(", ")", {
+    {SLOT_MARKER_COLOR, " Color=", VALUE_COLOR},
+    {SLOT_MARKER_SYMBOL, " Symbol=", VALUE_TEXT},
+    {SLOT_MARKER_SIZE, " Size=", VALUE_SIZE, SLOT_MARKER_SIZE_UNIT}}};
+
+constexpr AttributeGroup LINE_ATTRS = {" Lineattrs=", SLOT_LINE_ELEMENT, "(", ")", {
+    {SLOT_LINE_COLOR, " Color=", VALUE_COLOR},
+    {SLOT_LINE_PATTERN, " Pattern=", VALUE_INTEGER},
+    {SLOT_LINE_THICKNESS, " Thickness=", VALUE_SIZE, SLOT_LINE_THICKNESS_UNIT}}};
+// A region draws its line attributes as the outline of filled and of empty regions.
+constexpr AttributeGroup REGION_OUTLINE_ATTRS = renamed(LINE_ATTRS, " OutLineAttrs=");
+constexpr AttributeGroup REGION_EMPTY_OUTLINE_ATTRS = renamed(LINE_ATTRS, " EmptyOutLineAttrs=");
+
+constexpr AttributeGroup OUTLINE_ATTRS = {" OutLineAttrs=", SLOT_OUTLINE_ELEMENT, "(", ")", {
+    {SLOT_OUTLINE_COLOR, " Color=", VALUE_COLOR},
+    {SLOT_OUTLINE_THICKNESS, " Thickness=", VALUE_SIZE, SLOT_OUTLINE_THICKNESS_UNIT}}};
+
+// The members close with a blank before the parenthesis.
+constexpr AttributeGroup TEXT_ATTRS = {" TextAttrs=", SLOT_TEXTATTRS_ELEMENT, "(", " )", {
+    {SLOT_TEXTATTRS_COLOR, " Color=", VALUE_COLOR},
+    {SLOT_TEXTATTRS_FAMILY, " Family=\"", VALUE_QUOTED_TEXT},
+    {SLOT_TEXTATTRS_SIZE, " Size=", VALUE_SIZE, SLOT_TEXTATTRS_SIZE_UNIT},
+    {SLOT_TEXTATTRS_WEIGHT, " Weight=", VALUE_KEYWORD, 0, FONT_WEIGHT_BOLD, "bold"},
+    {SLOT_TEXTATTRS_STYLE, " Style=", VALUE_KEYWORD, 0, FONT_STYLE_ITALIC, "italic"}}};
+// The data labels of every kind but the text plot.
+constexpr AttributeGroup DATA_LABEL_ATTRS = renamed(TEXT_ATTRS, " DataLabelAttrs=");
+
+// The first member has no blank before its name.
+constexpr AttributeGroup FILL_ATTRS = {" FillAttrs=", SLOT_FILL_ELEMENT, "(", ")", {
+    {SLOT_FILL_COLOR, "Color=", VALUE_COLOR},
+    {SLOT_FILL_TRANSPARENCY, " Transparency=", VALUE_NUMBER}}};
+
+constexpr AttributeMember DATA_TRANSPARENCY = {SLOT_PLOT_TRANSPARENCY, " DataTransparency=", VALUE_NUMBER};
+
+// The member's name and value, when the member is given.
+void write_member(HostObject* stream, const ParsedStatement* s, const AttributeMember& member) {
+    const OptionSlot* slot = given_option(s, member.slot);
+    if (!slot) return;
+    write_text(stream, member.name);
+    switch (member.value) {
+        case VALUE_COLOR: write_plot_color(stream, slot); break;
+        case VALUE_TEXT: write_slot_text(stream, slot); break;
+        case VALUE_QUOTED_TEXT:
+            write_slot_text(stream, slot);
+            write_text(stream, "\"");
+            break;
+        case VALUE_INTEGER: {
+            char digits[NUMBER_BUFFER_SIZE];
+            int32_t n = format_int(static_cast<int32_t>(slot->value.number), digits);
+            write_text(stream, digits, n);
+            break;
         }
-        return;
+        case VALUE_NUMBER: write_plot_number(stream, slot->value.number); break;
+        case VALUE_SIZE: write_plot_size(stream, s, member.slot, member.unit_slot); break;
+        case VALUE_KEYWORD:
+            write_text(stream, static_cast<int>(slot->value.number) == member.keyword_code ? member.keyword
+                                                                                            : OTHER_KEYWORD);
+            break;
     }
-    write_text(stream, " Markerattrs=");
-    write_group_head(stream, s, SLOT_MARKER_ELEMENT, cycling, state);
-    if (!parts) return;
-    write_text(stream, "(");
-    if (const OptionSlot* color = given_option(s, SLOT_MARKER_COLOR)) {
-        write_text(stream, " Color=");
-        write_plot_color(stream, color);
-    }
-    if (const OptionSlot* symbol = given_option(s, SLOT_MARKER_SYMBOL)) {
-        write_text(stream, " Symbol=");
-        write_slot_text(stream, symbol);
-    }
-    if (given(s, SLOT_MARKER_SIZE)) {
-        write_text(stream, " Size=");
-        write_plot_size(stream, s, SLOT_MARKER_SIZE, SLOT_MARKER_SIZE_UNIT);
-    }
-    write_text(stream, ")");
 }
 
-void write_line_parts(const ParsedStatement* s, HostObject* stream) {
-    write_text(stream, "(");
-    if (const OptionSlot* color = given_option(s, SLOT_LINE_COLOR)) {
-        write_text(stream, " Color=");
-        write_plot_color(stream, color);
-    }
-    if (const OptionSlot* pattern = given_option(s, SLOT_LINE_PATTERN)) {
-        char digits[NUMBER_BUFFER_SIZE];
-        int32_t n = format_int(static_cast<int32_t>(pattern->value.number), digits);
-        write_text(stream, " Pattern=");
-        write_text(stream, digits, n);
-    }
-    if (given(s, SLOT_LINE_THICKNESS)) {
-        write_text(stream, " Thickness=");
-        write_plot_size(stream, s, SLOT_LINE_THICKNESS, SLOT_LINE_THICKNESS_UNIT);
-    }
-    write_text(stream, ")");
+bool any_member_given(const AttributeGroup& group, const ParsedStatement* s) {
+    for (const AttributeMember& member : group.members)
+        if (member.name && given(s, member.slot)) return true;
+    return false;
 }
 
+// The group's element or one of its members is given.
+bool group_given(const AttributeGroup& group, const ParsedStatement* s) {
+    return given(s, group.element_slot) || any_member_given(group, s);
+}
+
+// The option; the head: the style element when given, else the default
+// reference when `default_head`, else nothing; then the given members between
+// the group's parentheses, when any is given.
+void write_group(const AttributeGroup& group, const ParsedStatement* s, const ProcState* state, bool default_head,
+                 HostObject* stream) {
+    write_text(stream, group.option);
+    if (const OptionSlot* element = given_option(s, group.element_slot))
+        write_slot_text(stream, element);
+    else if (default_head)
+        write_default_style(stream, state);
+    if (!any_member_given(group, s)) return;
+    write_text(stream, group.open);
+    for (const AttributeMember& member : group.members)
+        if (member.name) write_member(stream, s, member);
+    write_text(stream, group.close);
+}
+
+// The option and the default style reference.
+void write_default_group(const char* option, const ProcState* state, HostObject* stream) {
+    write_text(stream, option);
+    write_default_style(stream, state);
+}
+
+// The group when its element or a member is given, else its default
+// reference when cycling applies.
+void write_attribute_group(const AttributeGroup& group, const ParsedStatement* s, const ProcState* state,
+                           bool cycling, HostObject* stream) {
+    if (group_given(group, s))
+        write_group(group, s, state, cycling, stream);
+    else if (cycling)
+        write_default_group(group.option, state, stream);
+}
+
+// The line group is written only when a member is given (an element alone is
+// not), a series alone takes the default reference, and a region writes its
+// members once more for its empty regions.
 void write_line(const ParsedStatement* s, const ProcState* state, const PlotStatementState* plot, bool cycling,
                 HostObject* stream) {
     bool region = plot->kind == PLOT_REGION;
-    bool parts = given(s, SLOT_LINE_COLOR) || given(s, SLOT_LINE_PATTERN) || given(s, SLOT_LINE_THICKNESS);
-    if (!parts) {
-        if (cycling && plot->kind == PLOT_SERIES) {
-            write_text(stream, " Lineattrs=");
-            write_default_style(stream, state);
-        }
+    if (!any_member_given(LINE_ATTRS, s)) {
+        if (cycling && plot->kind == PLOT_SERIES) write_default_group(LINE_ATTRS.option, state, stream);
         return;
     }
-    write_text(stream, region ? " OutLineAttrs=" : " Lineattrs=");
     // A region never carries the default reference.
-    write_group_head(stream, s, SLOT_LINE_ELEMENT, cycling && !region, state);
-    write_line_parts(s, stream);
-    if (!region) return;
-    write_text(stream, " EmptyOutLineAttrs=");
-    if (const OptionSlot* element = given_option(s, SLOT_LINE_ELEMENT)) write_slot_text(stream, element);
-    write_line_parts(s, stream);
+    write_group(region ? REGION_OUTLINE_ATTRS : LINE_ATTRS, s, state, cycling && !region, stream);
+    if (region) write_group(REGION_EMPTY_OUTLINE_ATTRS, s, state, false, stream);
 }
 
+// Only a text plot has outline options; a bubble takes the default reference alone.
 void write_outline(const ParsedStatement* s, const ProcState* state, const PlotStatementState* plot,
                    bool cycling, HostObject* stream) {
-    bool parts = given(s, SLOT_OUTLINE_COLOR) || given(s, SLOT_OUTLINE_THICKNESS);
-    if (plot->kind == PLOT_TEXT && (parts || given(s, SLOT_OUTLINE_ELEMENT))) {
-        write_text(stream, " OutLineAttrs=");
-        write_group_head(stream, s, SLOT_OUTLINE_ELEMENT, cycling, state);
-        if (!parts) return;
-        write_text(stream, "(");
-        if (const OptionSlot* color = given_option(s, SLOT_OUTLINE_COLOR)) {
-            write_text(stream, " Color=");
-            write_plot_color(stream, color);
-        }
-        if (given(s, SLOT_OUTLINE_THICKNESS)) {
-            write_text(stream, " Thickness=");
-            write_plot_size(stream, s, SLOT_OUTLINE_THICKNESS, SLOT_OUTLINE_THICKNESS_UNIT);
-        }
-        write_text(stream, ")");
-    } else if (cycling) {
-        write_text(stream, " OutLineAttrs=");
-        write_default_style(stream, state);
-    }
-}
-
-void write_text_attributes(const ParsedStatement* s, const ProcState* state, const PlotStatementState* plot,
-                           bool cycling, HostObject* stream) {
-    const char* option = plot->kind == PLOT_TEXT ? " TextAttrs=" : " DataLabelAttrs=";
-    bool parts = given(s, SLOT_TEXTATTRS_COLOR) || given(s, SLOT_TEXTATTRS_SIZE) ||
-                 given(s, SLOT_TEXTATTRS_FAMILY) || given(s, SLOT_TEXTATTRS_WEIGHT) ||
-                 given(s, SLOT_TEXTATTRS_STYLE);
-    if (!parts && !given(s, SLOT_TEXTATTRS_ELEMENT)) {
-        if (cycling) {
-            write_text(stream, option);
-            write_default_style(stream, state);
-        }
-        return;
-    }
-    write_text(stream, option);
-    write_group_head(stream, s, SLOT_TEXTATTRS_ELEMENT, cycling, state);
-    if (!parts) return;
-    write_text(stream, "(");
-    if (const OptionSlot* color = given_option(s, SLOT_TEXTATTRS_COLOR)) {
-        write_text(stream, " Color=");
-        write_plot_color(stream, color);
-    }
-    if (const OptionSlot* family = given_option(s, SLOT_TEXTATTRS_FAMILY)) {
-        write_text(stream, " Family=\"");
-        write_slot_text(stream, family);
-        write_text(stream, "\"");
-    }
-    if (given(s, SLOT_TEXTATTRS_SIZE)) {
-        write_text(stream, " Size=");
-        write_plot_size(stream, s, SLOT_TEXTATTRS_SIZE, SLOT_TEXTATTRS_SIZE_UNIT);
-    }
-    if (const OptionSlot* weight = given_option(s, SLOT_TEXTATTRS_WEIGHT)) {
-        write_text(stream, " Weight=");
-        write_text(stream, static_cast<int>(weight->value.number) == FONT_WEIGHT_BOLD ? "bold" : "normal");
-    }
-    if (const OptionSlot* style = given_option(s, SLOT_TEXTATTRS_STYLE)) {
-        write_text(stream, " Style=");
-        write_text(stream, static_cast<int>(style->value.number) == FONT_STYLE_ITALIC ? "italic" : "normal");
-    }
-    write_text(stream, " )");
+    if (plot->kind == PLOT_TEXT)
+        write_attribute_group(OUTLINE_ATTRS, s, state, cycling, stream);
+    else if (cycling)
+        write_default_group(OUTLINE_ATTRS.option, state, stream);
 }
 
 void write_display(const ParsedStatement* s, HostObject* stream) {
@@ -174,30 +203,6 @@ void write_display(const ParsedStatement* s, HostObject* stream) {
     if (outline) write_text(stream, " Outline");
     if (fill) write_text(stream, " Fill");
     write_text(stream, " )");
-}
-
-void write_fill(const ParsedStatement* s, const ProcState* state, bool cycling, HostObject* stream) {
-    bool parts = given(s, SLOT_FILL_COLOR) || given(s, SLOT_FILL_TRANSPARENCY);
-    if (!parts && !given(s, SLOT_FILL_ELEMENT)) {
-        if (cycling) {
-            write_text(stream, " FillAttrs=");
-            write_default_style(stream, state);
-        }
-        return;
-    }
-    write_text(stream, " FillAttrs=");
-    write_group_head(stream, s, SLOT_FILL_ELEMENT, cycling, state);
-    if (!parts) return;
-    write_text(stream, "(");
-    if (const OptionSlot* color = given_option(s, SLOT_FILL_COLOR)) {
-        write_text(stream, "Color=");
-        write_plot_color(stream, color);
-    }
-    if (const OptionSlot* transparency = given_option(s, SLOT_FILL_TRANSPARENCY)) {
-        write_text(stream, " Transparency=");
-        write_plot_number(stream, transparency->value.number);
-    }
-    write_text(stream, ")");
 }
 
 }  // namespace
@@ -239,27 +244,24 @@ int32_t write_plot_attributes(ParsedStatement* statement, ProcState* state, Plot
                               HostObject* stream) {
     bool cycling = plot_cycling_applies(state, plot);
     bool region = plot->kind == PLOT_REGION;
-    bool point = plot->kind == PLOT_BUBBLE || plot->kind == PLOT_TEXT;
+    bool text = plot->kind == PLOT_TEXT;
+    bool point = plot->kind == PLOT_BUBBLE || text;
 
-    if (plot->category == 1 || plot->category == 2) write_marker(statement, state, cycling, stream);
+    if (plot->category == 1 || plot->category == 2)
+        write_attribute_group(MARKER_ATTRS, statement, state, cycling, stream);
     if (plot->category == 2 || plot->category == 3) write_line(statement, state, plot, cycling, stream);
     if (plot->category == 3 && !region) write_outline(statement, state, plot, cycling, stream);
     write_datalabel_position(statement, state, plot, stream);
     if (plot->category != 0 && !region) {
-        write_text_attributes(statement, state, plot, cycling, stream);
-        if (plot->kind == PLOT_TEXT) write_text_split_char(statement, state, plot, stream);
+        write_attribute_group(text ? TEXT_ATTRS : DATA_LABEL_ATTRS, statement, state, cycling, stream);
+        if (text) write_text_split_char(statement, state, plot, stream);
     }
     write_text_strip(statement, state, plot, stream);
-    if (plot->kind == PLOT_SERIES && cycling) {
-        write_text(stream, " CurveLabelAttrs=");
-        write_default_style(stream, state);
-    }
+    if (plot->kind == PLOT_SERIES && cycling) write_default_group(" CurveLabelAttrs=", state, stream);
     if (point) write_display(statement, stream);
-    if (const OptionSlot* transparency = given_option(statement, SLOT_PLOT_TRANSPARENCY)) {
-        write_text(stream, " DataTransparency=");
-        write_plot_number(stream, transparency->value.number);
-    }
-    if (plot->category == 3 && !region) write_fill(statement, state, cycling, stream);
+    write_member(stream, statement, DATA_TRANSPARENCY);
+    if (plot->category == 3 && !region)
+        write_attribute_group(FILL_ATTRS, statement, state, cycling, stream);
 
     if (int32_t url = slot_variable(statement, SLOT_PLOT_URL)) {
         if (int32_t status = write_plot_role(stream, " URL=", 5, nullptr, url, state); status != 0)

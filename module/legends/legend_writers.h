@@ -1,7 +1,7 @@
 // Legend writers, attribute-map writers and the data scan.
 #pragma once
 
-#include "run/run_state.h"
+#include "step/run_state.h"
 
 int32_t write_discrete_legend(ParsedStatement* statement, ProcState* state, HostObject* stream, int32_t count,
                               int32_t index);

@@ -1,7 +1,7 @@
 // The plot and map-layer statement writer.
 #pragma once
 
-#include "run/run_state.h"
+#include "step/run_state.h"
 
 // Appends the template statement of one CHOROMAP, BUBBLE, SCATTER, SERIES,
 // TEXT, OPENSTREETMAP or ESRIMAP statement to `stream`. Non-zero: failed,

@@ -11,10 +11,10 @@
 #include "host/message_ids.h"
 #include "legends/legend_writers.h"
 #include "plots/plot_writer.h"
-#include "run/statement_parse.h"
 #include "run/run_steps.h"
-#include "run/run_support.h"
-#include "run/statement_slots.h"
+#include "run/statement_parse.h"
+#include "step/run_support.h"
+#include "step/statement_slots.h"
 #include "text/template_escape.h"
 #include "text/text_primitives.h"
 

@@ -1,7 +1,7 @@
 // The pieces of the procedure run that live in their own files.
 #pragma once
 
-#include "run/run_state.h"
+#include "step/run_state.h"
 
 // Automatic legends when the step has no legend statement.
 void write_automatic_legends(ProcState* state, HostObject* legend_stream, HostObject* continuous_legend_stream);

@@ -9,7 +9,7 @@
 #include "core/options.h"
 #include "host/host_calls.h"
 #include "run/run_steps.h"
-#include "run/statement_slots.h"
+#include "step/statement_slots.h"
 #include "test_host.h"
 
 namespace {

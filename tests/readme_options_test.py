@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Fails when README.md and the statement grammar disagree on the options.
 
-For every statement of module/run/statement_grammar.txt the README has a
+For every statement of module/step/statement_grammar.txt the README has a
 section headed by the statement's keyword ("### CHOROMAP ...") with a table of
 its options. Every option keyword the grammar accepts for the statement must
 appear in the first column of that table, every sub-option of its attribute
@@ -112,7 +112,7 @@ def upper_words(text):
 
 
 def main():
-    grammar = Grammar(os.path.join(ROOT, "module", "run", "statement_grammar.txt"))
+    grammar = Grammar(os.path.join(ROOT, "module", "step", "statement_grammar.txt"))
     with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as f:
         sections = readme_sections(f.read())
     faults = []

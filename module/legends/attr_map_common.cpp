@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "host/host_objects.h"
-#include "legends/attr_var_names.h"
-#include "run/run_support.h"
-#include "run/statement_slots.h"
+#include "step/attr_var_names.h"
+#include "step/run_support.h"
+#include "step/statement_slots.h"
 #include "text/name_literal.h"
 #include "text/text_primitives.h"
 

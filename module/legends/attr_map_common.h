@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "host/catalog_messages.h"
-#include "legends/data_reading.h"
-#include "run/run_state.h"
+#include "step/data_reading.h"
+#include "step/run_state.h"
 
 // An id longer than this is reported when the ids are collected and has no
 // map: the id fields of the writers hold this many characters.

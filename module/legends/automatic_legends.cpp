@@ -3,7 +3,7 @@
 // the first plot with a continuous colour response.
 #include "host/host_calls.h"
 #include "legends/legend_text.h"
-#include "run/run_steps.h"
+#include "legends/legend_writers.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "host/host_calls.h"
 #include "legends/legend_text.h"
 #include "legends/legend_writers.h"
-#include "run/run_support.h"
-#include "run/statement_slots.h"
+#include "step/run_support.h"
+#include "step/statement_slots.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "host/host_objects.h"
 #include "host/message_ids.h"
 #include "legends/legend_writers.h"
-#include "run/run_support.h"
+#include "step/run_support.h"
 #include "text/text_primitives.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include "host/host_calls.h"
 #include "plots/plot_pieces.h"
-#include "run/run_support.h"
-#include "run/statement_slots.h"
+#include "step/run_support.h"
+#include "step/statement_slots.h"
 #include "text/template_escape.h"
 #include "text/text_primitives.h"
 

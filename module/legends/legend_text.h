@@ -3,7 +3,7 @@
 #pragma once
 
 #include "host/host_objects.h"
-#include "run/run_state.h"
+#include "step/run_state.h"
 
 // The option slots of one text-attribute group (TITLEATTRS=, VALUEATTRS=).
 struct TextAttributeSlots {

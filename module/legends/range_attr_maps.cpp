@@ -8,7 +8,7 @@
 #include "host/host_objects.h"
 #include "legends/attr_map_common.h"
 #include "legends/legend_writers.h"
-#include "run/run_support.h"
+#include "step/run_support.h"
 #include "text/number_text.h"
 #include "text/text_primitives.h"
 

@@ -5,7 +5,7 @@
 #include "host/catalog_messages.h"
 #include "host/host_objects.h"
 #include "plots/plot_roles.h"
-#include "run/statement_slots.h"
+#include "step/statement_slots.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "legends/attr_var_names.h"
-#include "run/run_state.h"
+#include "step/attr_var_names.h"
+#include "step/run_state.h"
 
 constexpr int32_t ATTRVAR_NAME_SIZE = 32;
 

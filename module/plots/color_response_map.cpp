@@ -7,10 +7,10 @@
 
 #include "host/catalog_messages.h"
 #include "host/host_objects.h"
-#include "legends/data_reading.h"
 #include "plots/plot_roles.h"
-#include "run/run_support.h"
-#include "run/statement_slots.h"
+#include "step/data_reading.h"
+#include "step/run_support.h"
+#include "step/statement_slots.h"
 #include "text/number_text.h"
 #include "text/text_primitives.h"
 

@@ -3,7 +3,7 @@
 // map "_clrrespmap_" with its attribute variable "_CLRRESP_".
 #pragma once
 
-#include "run/run_state.h"
+#include "step/run_state.h"
 
 // Computes the class breaks of the response variable and appends the map to
 // `response_map_stream`. Writes nothing when no break results. Leaves the

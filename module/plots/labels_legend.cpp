@@ -8,9 +8,9 @@
 #include "plots/attrmap_refs.h"
 #include "plots/plot_pieces.h"
 #include "plots/plot_roles.h"
-#include "run/run_support.h"
-#include "run/statement_parse.h"
-#include "run/statement_slots.h"
+#include "step/parse_result.h"
+#include "step/run_support.h"
+#include "step/statement_slots.h"
 #include "text/template_escape.h"
 #include "text/text_primitives.h"
 

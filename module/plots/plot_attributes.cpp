@@ -7,8 +7,8 @@
 #include "host/host_objects.h"
 #include "plots/plot_pieces.h"
 #include "plots/plot_roles.h"
-#include "run/run_support.h"
-#include "run/statement_slots.h"
+#include "step/run_support.h"
+#include "step/statement_slots.h"
 #include "text/text_primitives.h"
 
 namespace {

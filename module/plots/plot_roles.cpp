@@ -5,8 +5,8 @@
 #include "host/catalog_messages.h"
 #include "host/host_objects.h"
 #include "host/message_ids.h"
-#include "run/run_support.h"
-#include "run/statement_slots.h"
+#include "step/run_support.h"
+#include "step/statement_slots.h"
 #include "text/name_literal.h"
 #include "text/text_primitives.h"
 

@@ -1,7 +1,7 @@
 // Role options of plot statements and generated plot names.
 #pragma once
 
-#include "run/run_state.h"
+#include "step/run_state.h"
 
 // Writes `role` (with its leading blank and "=") and the column reference of a
 // variable of `current_data`, and registers the variable as a column of the

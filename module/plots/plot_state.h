@@ -2,7 +2,7 @@
 // write the parts of one template plot statement.
 #pragma once
 
-#include "run/run_state.h"
+#include "step/run_state.h"
 
 enum PlotKind : int32_t {
     PLOT_SCATTER,

@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "run/run_steps.h"
-#include "run/run_support.h"
+#include "step/run_support.h"
 #include "text/text_primitives.h"
 
 int32_t classify_plot_overlay(const ParsedStatement* proc_statement) {

@@ -4,17 +4,16 @@
 #include <cmath>
 #include <cstring>
 
-#include "color/color_value.h"
 #include "host/allocation.h"
 #include "host/catalog_messages.h"
 #include "host/host_objects.h"
 #include "host/message_ids.h"
 #include "legends/legend_writers.h"
 #include "plots/plot_writer.h"
-#include "run/statement_parse.h"
 #include "run/run_steps.h"
-#include "run/run_support.h"
-#include "run/statement_slots.h"
+#include "run/statement_parse.h"
+#include "step/run_support.h"
+#include "step/statement_slots.h"
 #include "text/template_escape.h"
 #include "text/text_primitives.h"
 
@@ -614,62 +613,6 @@ void legends_titles_and_maps(Run& r) {
 
 // ------------------------------------------------------------------ template composition
 
-void write_colors(HostObject* main, const OptionSlot* slot) {
-    int32_t n = count_list_items(slot);
-    for (int32_t i = 0; i < n; ++i) {
-        int64_t length = 0;
-        const char* text = get_list_item(slot, i, &length);
-        char code[8];
-        color_to_cx(text, static_cast<int32_t>(length), code);
-        write_text(main, code, 8);
-        write_text(main, " ");
-    }
-}
-
-void write_style_attributes(Run& r, HostObject* main) {
-    for (ParsedStatement* s = r.locals.proc_statement->next; s; s = s->next) {
-        if (statement_kind(s) != STATEMENT_STYLEATTRS) continue;
-        if (const OptionSlot* o = given_option(s, SLOT_STYLE_DATACOLORS)) {
-            write_text(main, " dataColors=( ");
-            write_colors(main, o);
-            write_text(main, ")");
-        }
-        if (const OptionSlot* o = given_option(s, SLOT_STYLE_DATACONTRASTCOLORS)) {
-            write_text(main, " dataContrastColors=( ");
-            write_colors(main, o);
-            write_text(main, ")");
-        }
-        if (const OptionSlot* o = given_option(s, SLOT_STYLE_DATASYMBOLS)) {
-            write_text(main, " dataSymbols=( ");
-            int32_t n = count_list_items(o);
-            for (int32_t i = 0; i < n; ++i) {
-                int64_t length = 0;
-                const char* text = get_list_item(o, i, &length);
-                write_text(main, text, length);
-                write_text(main, " ");
-            }
-            write_text(main, ")");
-        }
-        if (const OptionSlot* o = given_option(s, SLOT_STYLE_DATALINEPATTERNS)) {
-            write_text(main, " dataLinePatterns=( ");
-            const double* values = static_cast<const double*>(o->data);
-            for (int32_t i = 0; i < o->value.count; ++i) {
-                char digits[12];
-                int32_t n = format_int(static_cast<int32_t>(values[i]), digits);
-                write_text(main, digits, n);
-                write_text(main, " ");
-            }
-            write_text(main, ")");
-        }
-        if (const OptionSlot* o = given_option(s, SLOT_STYLE_BACKCOLOR)) {
-            char code[8];
-            color_to_cx(static_cast<const char*>(o->data), o->value.length, code);
-            write_text(main, " BackgroundColor=");
-            write_text(main, code, 8);
-        }
-    }
-}
-
 void copy_stream(Run& r, HostObject* from, int64_t size) {
     if (size <= 0) return;
     HostObject* main = r.locals.main_stream;
@@ -719,7 +662,7 @@ bool compose_template(Run& r) {
         }
     }
     write_text(main, "begingraph /");
-    write_style_attributes(r, main);
+    write_style_attributes(l.proc_statement->next, main);
     write_text(main, ";");
     copy_stream(r, l.attribute_map_stream, attrmap);
     copy_stream(r, ps.response_map_stream, respmap);
@@ -976,36 +919,3 @@ void procedure_main() {
     }
     clean_up(r);
 }
-
-// Places a gradient legend: the slot keeps the position it ends with.
-void place_gradient_legend(RunLocals& l, ParsedStatement* s) {
-    OptionSlot& slot = s->options[SLOT_GRADLEGEND_POSITION];
-    uint8_t* taken = l.legend_occupancy;
-    if (slot.kind != OPTION_NOT_GIVEN) {
-        int p = static_cast<int>(slot.value.number);
-        if (p >= 1 && p <= 8 && !taken[p]) {
-            taken[p] = 1;
-            if (p == 1) taken[2] = taken[8] = 1;
-            if (p == 5) taken[4] = taken[6] = 1;
-            return;
-        }
-        issue_message(CATALOG_TERVO, MSG_GRADLEGEND_POSITION_TAKEN);
-    }
-    int p;
-    if (!taken[3]) {
-        p = 5;
-        taken[5] = 1;
-    } else if (!taken[5]) {
-        p = 5;
-        taken[4] = taken[5] = taken[6] = 1;
-    } else if (!taken[1]) {
-        p = 1;
-        taken[1] = taken[2] = taken[8] = 1;
-    } else {
-        p = 7;
-        taken[7] = 1;
-    }
-    slot.kind = OPTION_NUMBER;
-    slot.value.number = p;
-}
-

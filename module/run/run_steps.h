@@ -1,18 +1,11 @@
 // The pieces of the procedure run that live in their own files.
 #pragma once
 
-#include "run/run_state.h"
-
-// Automatic legends when the step has no legend statement.
-void write_automatic_legends(ProcState* state, HostObject* legend_stream, HostObject* continuous_legend_stream);
+#include "step/run_state.h"
 
 // Titles, the BY line and footnotes.
 void write_titles_and_footnotes(ProcState* state, HostObject* title_stream, HostObject* footnote_stream,
                                 HostObject* dynamic_title_names);
-
-// Gives an accepted GRADLEGEND statement its position (slot 2), from
-// POSITION= or a default, and marks the positions it occupies.
-void place_gradient_legend(RunLocals& locals, ParsedStatement* statement);
 
 // Overlay class: 1 when two or more plot statements all have the same kind.
 int32_t classify_plot_overlay(const ParsedStatement* proc_statement);

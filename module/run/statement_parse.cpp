@@ -2,17 +2,11 @@
 
 #include <cstring>
 
-#include "host/host_calls.h"
 #include "host/allocation.h"
-#include "run/statement_tables.h"
+#include "host/host_calls.h"
+#include "step/statement_tables.h"
 
 namespace {
-
-StepRecord* current_step_record() {
-    TaskRecord* task = g_host_context->current_task;
-    if (!task || !task->step_link) return nullptr;
-    return task->step_link->step;
-}
 
 // The top task: the one HostContext names, else the current task's parent,
 // else (at the top already) the current task.
@@ -34,11 +28,6 @@ bool contains(const char* text, int64_t length, const char* word) {
 constexpr int64_t DEBUG_BUFFER_SIZE = 200;
 
 }  // namespace
-
-ParseResult* step_parse_result() {
-    StepRecord* step = current_step_record();
-    return step ? static_cast<ParseResult*>(step->parse_result) : nullptr;
-}
 
 void init_parse_result() {
     HostAllocator* pool = g_host_context->task_pool;

@@ -4,6 +4,7 @@
 
 #include "host/catalog_messages.h"
 #include "host/grammar_records.h"
+#include "step/parse_result.h"
 
 // Allocation flags of the parse records (task pool).
 constexpr uint32_t PARSE_RESULT_ALLOC_FLAGS = 0x3006;   // zero-filled
@@ -16,9 +17,6 @@ constexpr int32_t PARSER_CALLBACK_FAILED_RC = 1012;
 // there when it cannot be allocated) and sets the SYN and SEM trace flags
 // from the host option DEBUG.
 void init_parse_result();
-
-// The ParseResult of the running step, or null.
-ParseResult* step_parse_result();
 
 // A fresh descriptor of the statement grammar, or null (return code 1016
 // set) when it cannot be allocated.

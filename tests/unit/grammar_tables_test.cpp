@@ -8,7 +8,7 @@
 
 #include "parser/grammar_view.h"
 #include "run/statement_parse.h"
-#include "run/statement_tables.h"
+#include "step/statement_tables.h"
 #include "test_host.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "host/host_calls.h"
 #include "host/host_objects.h"
 #include "legends/legend_writers.h"
-#include "run/statement_slots.h"
+#include "step/statement_slots.h"
 #include "stream_text.h"
 #include "test_host.h"
 

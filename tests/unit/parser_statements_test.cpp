@@ -20,8 +20,8 @@
 #include "parser/statement_parser.h"
 #include "program/program.h"
 #include "run/statement_parse.h"
-#include "run/statement_slots.h"
-#include "run/statement_tables.h"
+#include "step/statement_slots.h"
+#include "step/statement_tables.h"
 #include "test_host.h"
 
 namespace fs = std::filesystem;

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "collection_entries.h"
 #include "host/host_calls.h"
 #include "host/host_objects.h"
 #include "plots/plot_pieces.h"
-#include "run/statement_slots.h"
-#include "collection_entries.h"
+#include "step/statement_slots.h"
 #include "test_host.h"
 
 namespace {

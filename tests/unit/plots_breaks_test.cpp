@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "stream_text.h"
 #include "data/data_test_support.h"
 #include "host/host_objects.h"
 #include "plots/color_response_map.h"
-#include "run/statement_slots.h"
+#include "step/statement_slots.h"
+#include "stream_text.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "stream_text.h"
 #include "core/options.h"
 #include "data/data_test_support.h"
 #include "host/host_objects.h"
@@ -13,7 +12,8 @@
 #include "plots/plot_pieces.h"
 #include "plots/plot_roles.h"
 #include "plots/plot_writer.h"
-#include "run/statement_slots.h"
+#include "step/statement_slots.h"
+#include "stream_text.h"
 
 namespace {
 

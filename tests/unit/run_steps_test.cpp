@@ -8,8 +8,9 @@
 
 #include "core/options.h"
 #include "host/host_calls.h"
+#include "legends/legend_writers.h"
 #include "run/run_steps.h"
-#include "run/statement_slots.h"
+#include "step/statement_slots.h"
 #include "test_host.h"
 
 namespace {

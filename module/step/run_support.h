@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "host/host_calls.h"
-#include "run/run_state.h"
+#include "step/run_state.h"
 
 void* host_alloc(HostAllocator* allocator, uint64_t size);
 void* host_alloc_flags(HostAllocator* allocator, uint64_t size, uint32_t flags);

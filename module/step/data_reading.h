@@ -2,7 +2,7 @@
 #pragma once
 
 #include "host/host_calls.h"
-#include "run/run_state.h"
+#include "step/run_state.h"
 
 // Asks the host for the next observation of `data` (its generic read or the
 // data set's own) and moves its values through `binding` into the bound

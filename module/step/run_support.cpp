@@ -1,4 +1,4 @@
-#include "run/run_support.h"
+#include "step/run_support.h"
 
 #include "host/allocation.h"
 #include <cstring>

@@ -5,4 +5,4 @@
 #pragma once
 
 #include "host/grammar_records.h"   // FLAG_PROC_BY_GROUPS, which the host sets
-#include "statement_slot_numbers.h"
+#include "step/statement_slot_numbers.h"

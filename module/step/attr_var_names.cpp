@@ -1,4 +1,4 @@
-#include "legends/attr_var_names.h"
+#include "step/attr_var_names.h"
 
 #include <cstring>
 

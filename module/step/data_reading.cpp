@@ -1,8 +1,8 @@
-#include "legends/data_reading.h"
+#include "step/data_reading.h"
 
 #include <cstring>
 
-#include "run/run_support.h"
+#include "step/run_support.h"
 #include "text/text_primitives.h"
 
 bool read_next_observation(DataHandle data, ReadBinding* binding) {

@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""Fails when an #include goes against the module's one include direction.
+
+    include_layers.py [ROOT]
+
+The module's folders stand in one order; a file may include its own folder
+and the folders after its own, never one before it:
+
+    entry -> run -> legends -> plots -> step -> color -> text -> host
+
+minihost sees the module only through its boundary records, so a file of
+minihost/ may include nothing of module/ outside module/host/.
+
+Every fault is printed as FILE:LINE: what went wrong, naming both folders;
+the exit status is 1 when there is one. ROOT is the repository (default: the
+folder above this script's).
+"""
+import os
+import re
+import sys
+
+ORDER = ["entry", "run", "legends", "plots", "step", "color", "text", "host"]
+RANK = {name: i for i, name in enumerate(ORDER)}
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+SOURCES = (".h", ".cpp", ".def", ".in")
+
+
+def includes(path):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        for number, line in enumerate(f, 1):
+            m = INCLUDE.match(line)
+            if m:
+                yield number, m.group(1)
+
+
+def source_files(top):
+    for folder, dirs, files in os.walk(top):
+        dirs.sort()
+        for name in sorted(files):
+            if name.endswith(SOURCES):
+                yield os.path.join(folder, name)
+
+
+def module_folder(module, path):
+    """The first folder below module/ of `path`, or None when outside it."""
+    rel = os.path.relpath(os.path.normpath(path), module)
+    if rel == ".." or rel.startswith(".." + os.sep):
+        return None
+    parts = rel.split(os.sep)
+    return parts[0] if len(parts) > 1 else ""
+
+
+def check_module(root, faults):
+    module = os.path.join(root, "module")
+    for path in source_files(module):
+        own = module_folder(module, path)
+        shown = os.path.relpath(path, root)
+        if own not in RANK:
+            faults.append(f"{shown}:1: the folder module/{own}/ has no place in the include order")
+            continue
+        for number, name in includes(path):
+            if name.startswith("."):
+                # A relative path names its folder by where it leads.
+                target = module_folder(module, os.path.join(os.path.dirname(path), name))
+            elif "/" in name:
+                target = name.split("/")[0]
+            else:
+                continue   # a file of its own folder or a generated one
+            if target is None:
+                faults.append(f"{shown}:{number}: module/{own}/ includes \"{name}\", outside module/")
+            elif target not in RANK:
+                faults.append(f"{shown}:{number}: module/{own}/ includes \"{name}\" of module/{target}/, "
+                              "which has no place in the include order")
+            elif RANK[target] < RANK[own]:
+                faults.append(f"{shown}:{number}: module/{own}/ includes \"{name}\" of module/{target}/, "
+                              "which stands above it")
+
+
+def check_minihost(root, faults):
+    minihost = os.path.join(root, "minihost")
+    module = os.path.join(root, "module")
+    # The compiler's search order for minihost: the file's folder, then its
+    # include roots minihost/ and module/host/. A name found nowhere there is
+    # looked up under module/ too, so that a reach past the boundary is named
+    # even before it breaks the build.
+    for path in source_files(minihost):
+        shown = os.path.relpath(path, root)
+        for number, name in includes(path):
+            bases = [os.path.dirname(path), minihost, os.path.join(module, "host"), module]
+            found = next((os.path.normpath(os.path.join(b, name)) for b in bases
+                          if os.path.isfile(os.path.join(b, name))), None)
+            if found is None:
+                continue   # generated or missing: the build says which
+            folder = module_folder(module, found)
+            if folder is not None and folder != "host":
+                faults.append(f"{shown}:{number}: minihost/ includes \"{name}\" of module/{folder}/; "
+                              "minihost may include only module/host/")
+
+
+def main(argv):
+    root = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    root = os.path.abspath(root)
+    faults = []
+    check_module(root, faults)
+    check_minihost(root, faults)
+    for fault in faults:
+        print(fault)
+    if faults:
+        print(f"{len(faults)} include(s) against the order {' -> '.join(ORDER)}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

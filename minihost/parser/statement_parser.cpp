@@ -6,6 +6,7 @@
 
 #include "core/host.h"
 #include "core/operations.h"
+#include "core/text.h"
 #include "data/data_library.h"
 #include "parser/grammar_view.h"
 #include "parser/lexer.h"
@@ -40,11 +41,6 @@ constexpr uint8_t SLOT_NUMBER_LIST = 'N';
 constexpr uint8_t SLOT_VARIABLES = 'V';
 
 constexpr size_t MAX_STACK = 100000;
-
-std::string upper_text(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string variable_name(const DataSet* data, int number) {
     const VariableInfo* info = variable_info(data, number);

@@ -74,6 +74,11 @@ double numeric_value(const BoundVariable* variable) {
     return widen_numeric(variable->value, variable->info.length);
 }
 
+bool keyword_is(const char* text, int32_t length, const char* word) {
+    int32_t n = safe_strlen(word);
+    return length == n && compare_ignore_case(text, word, n) == 0;
+}
+
 int32_t write_attr_var_statements(ProcState* state, HostObject* iterator, HostObject* out, const char* keyword,
                                   const char* id, int32_t id_length, const char* map_name,
                                   int32_t map_name_length, bool discrete, int32_t* map_type) {

@@ -29,6 +29,9 @@ int32_t trimmed_value(const BoundVariable* variable);
 // The value of a numeric variable, widened to a double.
 double numeric_value(const BoundVariable* variable);
 
+// True when `text` (of `length` bytes) is `word`, without regard to case.
+bool keyword_is(const char* text, int32_t length, const char* word);
+
 // The id of the map being written.
 struct MapId {
     char previous_id[ATTRMAP_ID_FIELD];   // upper-cased

@@ -99,11 +99,6 @@ bool scan_columns(void* maps) {
 
 bool character(const BoundVariable* v) { return v && v->info.type == VARIABLE_CHARACTER; }
 
-bool keyword_is(const char* text, int32_t length, const char* word) {
-    int32_t n = safe_strlen(word);
-    return length == n && compare_ignore_case(text, word, n) == 0;
-}
-
 // SHOW and NOCASE: a character value that begins with the word, in any case.
 bool begins_with(const BoundVariable* v, const char* word) {
     int32_t n = safe_strlen(word);

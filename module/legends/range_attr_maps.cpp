@@ -36,11 +36,6 @@ struct RangeMaps {
     bool failed;                  // a row of the current id failed
 };
 
-bool keyword_is(const char* text, int32_t length, const char* word) {
-    int32_t n = safe_strlen(word);
-    return length == n && compare_ignore_case(text, word, n) == 0;
-}
-
 // Checks every numbered color model column that a row could use.
 void scan_models(const BoundObservation* observation, const char* prefix) {
     for (int32_t k = 1; k <= observation->count; ++k) {

@@ -119,24 +119,15 @@ Token Lexer::make(int code, std::string text) {
 }
 
 bool Lexer::read_quoted(size_t& pos, std::string& value, std::string& error) {
-    char quote = text_[pos];
-    size_t i = pos + 1;
-    for (;;) {
-        if (i >= text_.size()) {
-            error = "a quoted string is not closed";
-            return false;
-        }
-        if (text_[i] == quote) {
-            if (i + 1 < text_.size() && text_[i + 1] == quote) {
-                value += quote;
-                i += 2;
-                continue;
-            }
-            pos = i + 1;
-            return true;
-        }
-        value += text_[i++];
+    std::string text;
+    size_t close = mh::read_quoted(text_, pos, text);
+    if (close >= text_.size()) {
+        error = "a quoted string is not closed";
+        return false;
     }
+    value += text;
+    pos = close + 1;
+    return true;
 }
 
 Token Lexer::next() {

@@ -33,7 +33,7 @@ std::string field(const char* p, size_t n) {
 int print_version(mh::Host& host, const std::string& module_path) {
     mh::LoadedModule module;
     std::string error;
-    if (!mh::load_module(host, module_path, "kavtervo", module, error)) {
+    if (!mh::load_module(host, module_path, mh::kModuleName, module, error)) {
         std::cout << "ERROR: " << error << "\n";
         return 2;
     }
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
     {
         mh::Host host(settings);
         host.log().keep = false;
-        if (!mh::load_module(host, module_path, "kavtervo", module, error)) {
+        if (!mh::load_module(host, module_path, mh::kModuleName, module, error)) {
             std::cout << "ERROR: " << error << "\n";
             return 2;
         }

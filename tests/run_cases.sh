@@ -19,15 +19,15 @@ set -u
 minihost=$(realpath "$1")
 cases=$2
 shift 2
-pass=0
-fail=0
+# shellcheck source=tests/lib_results.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib_results.sh"
 if [ $# -gt 0 ]; then
   dirs=(); for n in "$@"; do dirs+=("$cases/$n/"); done
 else
   dirs=("$cases"/*/)
 fi
 for dir in "${dirs[@]}"; do
-  [ -f "$dir/program.prog" ] || { [ $# -gt 0 ] && { echo "FAIL $(basename "$dir"): no program.prog"; fail=$((fail + 1)); }; continue; }
+  [ -f "$dir/program.prog" ] || { [ $# -gt 0 ] && record_result "$(basename "$dir")" "no program.prog"; continue; }
   name=$(basename "$dir")
   out=$(mktemp -d)
   args=""
@@ -37,45 +37,40 @@ for dir in "${dirs[@]}"; do
   status=$?
   want_status=0
   [ -f "$dir/expected.status" ] && want_status=$(cat "$dir/expected.status")
-  ok=1
   why=""
-  if [ "$status" != "$want_status" ]; then ok=0; why="exit status $status, expected $want_status"; fi
+  if [ "$status" != "$want_status" ]; then why="exit status $status, expected $want_status"; fi
   for exp in "$dir"/expected*.tmpl; do
     [ -f "$exp" ] || continue
     base=$(basename "$exp" .tmpl)
     k=${base#expected}; k=${k#-}; [ -z "$k" ] && k=1
     if ! cmp -s "$exp" "$out/tervo-$k.tmpl"; then
-      ok=0; why="$why; template $k differs"
+      why="$why; template $k differs"
       diff <(tr ';' '\n' <"$exp") <(tr ';' '\n' <"$out/tervo-$k.tmpl" 2>/dev/null) | head -20
     fi
   done
   if [ -f "$dir/expected.ids" ]; then
     got=$(grep -o '^\[[0-9]*/[0-9]*\]' "$out/log.txt" | tr -d '[]')
     want=$(grep -v '^#' "$dir/expected.ids")
-    if [ "$got" != "$want" ]; then ok=0; why="$why; message ids: got [$(echo $got)] expected [$(echo $want)]"; fi
+    if [ "$got" != "$want" ]; then why="$why; message ids: got [$(echo $got)] expected [$(echo $want)]"; fi
   fi
   if [ -f "$dir/expected.log" ]; then
     while IFS= read -r line; do
       [ -z "$line" ] && continue
-      grep -qF -- "$line" "$out/log.txt" || { ok=0; why="$why; log lacks: $line"; }
+      grep -qF -- "$line" "$out/log.txt" || why="$why; log lacks: $line"
     done <"$dir/expected.log"
   fi
   for got in "$out"/tervo-*.tmpl; do
     [ -f "$got" ] || continue
     k=$(basename "$got" .tmpl); k=${k#tervo-}
     if [ ! -f "$dir/expected-$k.tmpl" ] && { [ "$k" != 1 ] || [ ! -f "$dir/expected.tmpl" ]; }; then
-      ok=0; why="$why; template $k was written, but the case expects none"
+      why="$why; template $k was written, but the case expects none"
     fi
   done
-  if grep -q 'block(s) of the default allocator unfreed' "$out/log.txt"; then ok=0; why="$why; blocks were left unfreed"; fi
-  if grep -q 'is not offered by minihost' "$out/log.txt"; then ok=0; why="$why; a host operation is not offered"; fi
-  if grep -q 'statement refers to the column ' "$out/log.txt"; then ok=0; why="$why; a column reference is not resolved"; fi
-  if [ $ok = 1 ]; then
-    pass=$((pass + 1)); echo "ok   $name"
-  else
-    fail=$((fail + 1)); echo "FAIL $name: ${why#; }"; sed 's/^/    | /' "$out/log.txt" | head -60
-  fi
+  if grep -q 'block(s) of the default allocator unfreed' "$out/log.txt"; then why="$why; blocks were left unfreed"; fi
+  if grep -q 'is not offered by minihost' "$out/log.txt"; then why="$why; a host operation is not offered"; fi
+  if grep -q 'statement refers to the column ' "$out/log.txt"; then why="$why; a column reference is not resolved"; fi
+  record_result "$name" "$why" "$out/log.txt"
   rm -rf "$out"
 done
-echo "$pass passed, $fail failed"
+print_results
 [ $fail = 0 ]

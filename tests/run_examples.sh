@@ -6,8 +6,8 @@
 set -u
 minihost=$(realpath "$1")
 examples=$(realpath "$2")
-pass=0
-fail=0
+# shellcheck source=tests/lib_results.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib_results.sh"
 for prog in "$examples"/*.prog; do
   [ -f "$prog" ] || continue
   name=$(basename "$prog" .prog)
@@ -20,12 +20,8 @@ for prog in "$examples"/*.prog; do
   grep -q 'statement refers to the column' "$out/log.txt" && why="$why; a column reference is not resolved"
   grep -q 'is not offered by minihost' "$out/log.txt" && why="$why; a host operation is not offered"
   ls "$out"/tervo-*.tmpl >/dev/null 2>&1 || why="$why; no template was written"
-  if [ -z "$why" ]; then
-    pass=$((pass + 1)); echo "ok   $name"
-  else
-    fail=$((fail + 1)); echo "FAIL $name: ${why#; }"; sed 's/^/    | /' "$out/log.txt" | head -60
-  fi
+  record_result "$name" "$why" "$out/log.txt"
   rm -rf "$out"
 done
-echo "$pass passed, $fail failed"
+print_results
 [ $pass -gt 0 ] && [ $fail = 0 ]

@@ -299,12 +299,8 @@ extern "C" int32_t mh_end_read(void* data) {
     return mh::DATA_OK;
 }
 
-extern "C" int32_t mh_rewind_table(void* data, int32_t) {
-    DataSet* ds = open_set(data);
-    if (!ds) return mh::DATA_BAD_HANDLE;
-    mh::rewind(*ds);
-    return mh::DATA_OK;
-}
+// Back to the first observation: the read is prepared anew.
+extern "C" int32_t mh_rewind_table(void* data, int32_t) { return mh_prepare_read(data); }
 
 // 1 when the read is positioned at the next BY group, 0 when no group is
 // left, negative on failure. Without BY variables the data is one group.

@@ -311,7 +311,17 @@ bool apply_options(DataSet& ds, const std::string& options, std::string& error) 
     }
 }
 
-DataSet* finish_open(DataService& svc, std::unique_ptr<DataSet> ds, const std::string& options, std::string& error) {
+// The data set of a loaded table, its data-set options applied: a view is
+// read through minihost's own reader, a member generically.
+DataSet* open_table(DataService& svc, std::shared_ptr<const Table> table, bool view, std::string display_name,
+                    const std::string& library, const std::string& member, const std::string& options,
+                    std::string& error) {
+    auto ds = std::make_unique<DataSet>();
+    ds->kind = view ? DataKind::View : DataKind::Member;
+    ds->head.flags = view ? 0 : DATASET_GENERIC_READ;
+    ds->display_name = std::move(display_name);
+    ds->table = std::move(table);
+    fill_descriptor(ds->descriptor, library, member, view ? "VIEW" : "DATA", view ? -1 : ds->table->count);
     if (!apply_options(*ds, options, error)) return nullptr;
     ds->refilter();
     ds->current.assign(static_cast<size_t>(std::max<int32_t>(1, ds->table->record_length)), ' ');
@@ -482,14 +492,7 @@ DataSet* open_dataset(Host& host, const std::string& library, const std::string&
     std::string lib = upper_text(library.empty() ? "WORK" : library);
     auto table = load_table(svc, lib, folder, files, 0, error);
     if (!table) return nullptr;
-    auto ds = std::make_unique<DataSet>();
-    bool view = !files.view.empty();
-    ds->kind = view ? DataKind::View : DataKind::Member;
-    ds->head.flags = view ? 0 : DATASET_GENERIC_READ;
-    ds->display_name = display(lib, member);
-    ds->table = table;
-    fill_descriptor(ds->descriptor, lib, upper_text(member), view ? "VIEW" : "DATA", view ? -1 : table->count);
-    return finish_open(svc, std::move(ds), options, error);
+    return open_table(svc, table, !files.view.empty(), display(lib, member), lib, upper_text(member), options, error);
 }
 
 DataSet* open_dataset_path(Host& host, const std::string& path, const std::string& options, std::string& error) {
@@ -512,14 +515,7 @@ DataSet* open_dataset_path(Host& host, const std::string& path, const std::strin
     std::string folder = p.parent_path().string();
     auto table = load_table(svc, "", folder, files, 0, error);
     if (!table) return nullptr;
-    auto ds = std::make_unique<DataSet>();
-    bool view = !files.view.empty();
-    ds->kind = view ? DataKind::View : DataKind::Member;
-    ds->head.flags = view ? 0 : DATASET_GENERIC_READ;
-    ds->display_name = "\"" + path + "\"";
-    ds->table = table;
-    fill_descriptor(ds->descriptor, "", upper_text(stem), view ? "VIEW" : "DATA", view ? -1 : table->count);
-    return finish_open(svc, std::move(ds), options, error);
+    return open_table(svc, table, !files.view.empty(), "\"" + path + "\"", "", upper_text(stem), options, error);
 }
 
 void close_dataset(Host& host, DataSet* data) { host.service<DataService>().close(data); }

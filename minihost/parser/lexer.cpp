@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/text.h"
+
 namespace mh {
 
 namespace {
@@ -11,11 +13,6 @@ namespace {
 bool is_word_start(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool is_word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-std::string upper_text(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 bool civil_days(int year, int month, int day, double& value) {
     static const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -122,24 +119,15 @@ Token Lexer::make(int code, std::string text) {
 }
 
 bool Lexer::read_quoted(size_t& pos, std::string& value, std::string& error) {
-    char quote = text_[pos];
-    size_t i = pos + 1;
-    for (;;) {
-        if (i >= text_.size()) {
-            error = "a quoted string is not closed";
-            return false;
-        }
-        if (text_[i] == quote) {
-            if (i + 1 < text_.size() && text_[i + 1] == quote) {
-                value += quote;
-                i += 2;
-                continue;
-            }
-            pos = i + 1;
-            return true;
-        }
-        value += text_[i++];
+    std::string text;
+    size_t close = mh::read_quoted(text_, pos, text);
+    if (close >= text_.size()) {
+        error = "a quoted string is not closed";
+        return false;
     }
+    value += text;
+    pos = close + 1;
+    return true;
 }
 
 Token Lexer::next() {

@@ -6,6 +6,7 @@
 
 #include "core/host.h"
 #include "core/operations.h"
+#include "core/text.h"
 #include "data/data_library.h"
 #include "parser/grammar_view.h"
 #include "parser/lexer.h"
@@ -41,11 +42,6 @@ constexpr uint8_t SLOT_VARIABLES = 'V';
 
 constexpr size_t MAX_STACK = 100000;
 
-std::string upper_text(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 std::string variable_name(const DataSet* data, int number) {
     const VariableInfo* info = variable_info(data, number);
     if (!info) return "";
@@ -67,6 +63,20 @@ bool split_number(const std::string& name, std::string& stem, long& number) {
     stem = name.substr(0, i);
     number = std::atol(name.c_str() + i);
     return true;
+}
+
+// Adds the variables `first` to `last` of `data`, in order: only the
+// numeric or only the character ones when the list form asks for that.
+void add_variables_of_form(const DataSet* data, int first, int last, int form, std::vector<int32_t>& found) {
+    bool numeric_only = form == VARLIST_NUMERIC_RANGE || form == VARLIST_ALL_NUMERIC;
+    bool character_only = form == VARLIST_CHARACTER_RANGE || form == VARLIST_ALL_CHARACTER;
+    for (int i = first; i <= last; ++i) {
+        const VariableInfo* info = variable_info(data, i);
+        if (!info) continue;
+        if (numeric_only && info->type != VARIABLE_NUMERIC) continue;
+        if (character_only && info->type != VARIABLE_CHARACTER) continue;
+        found.push_back(i);
+    }
 }
 
 struct ParseContext {
@@ -387,13 +397,7 @@ bool StatementRun::resolve_item(int form) {
         if (names.size() != 2) return range_error("two names are needed");
         if (!find(names[0], a) || !find(names[1], b)) return false;
         if (a > b) return range_error("the first variable must come before the second in the data set");
-        for (int i = a; i <= b; ++i) {
-            const VariableInfo* info = variable_info(data, i);
-            if (!info) continue;
-            if (form == VARLIST_NUMERIC_RANGE && info->type != VARIABLE_NUMERIC) continue;
-            if (form == VARLIST_CHARACTER_RANGE && info->type != VARIABLE_CHARACTER) continue;
-            found.push_back(i);
-        }
+        add_variables_of_form(data, a, b, form, found);
         break;
     }
     case VARLIST_PREFIX: {
@@ -407,13 +411,7 @@ bool StatementRun::resolve_item(int form) {
     case VARLIST_ALL_NUMERIC:
     case VARLIST_ALL_CHARACTER:
     case VARLIST_ALL:
-        for (int i = 1; i <= count; ++i) {
-            const VariableInfo* info = variable_info(data, i);
-            if (!info) continue;
-            if (form == VARLIST_ALL_NUMERIC && info->type != VARIABLE_NUMERIC) continue;
-            if (form == VARLIST_ALL_CHARACTER && info->type != VARIABLE_CHARACTER) continue;
-            found.push_back(i);
-        }
+        add_variables_of_form(data, 1, count, form, found);
         break;
     default:
         message(MSG_BAD_GRAMMAR, "a variable-list item has an unknown form");

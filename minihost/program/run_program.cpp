@@ -69,15 +69,16 @@ RunSummary run_program(Host& host, const Program& program, const LoadedModule& m
         Step step = item.step;
         echo_lines(host, program, next_line, step.last_line);
         ++summary.steps;
-        if (step.procedure != "TERVO") {
-            host.log().line("ERROR: Procedure " + step.procedure + " is not known; only TERVO runs here.");
+        if (step.procedure != kModuleProcedure) {
+            host.log().line("ERROR: Procedure " + step.procedure + " is not known; only " + kModuleProcedure +
+                            " runs here.");
             ++summary.failed_steps;
             continue;
         }
         for (const Statement& s : step.host_statements) run_host_statement(host, program, &step, s);
         int32_t rc = run_step(host, step, summary.steps, module);
-        host.log().line("NOTE: Step " + std::to_string(summary.steps) + " (TERVO) ended with return code " +
-                        std::to_string(rc) + ".");
+        host.log().line("NOTE: Step " + std::to_string(summary.steps) + " (" + kModuleProcedure +
+                        ") ended with return code " + std::to_string(rc) + ".");
         if (rc != 0) ++summary.failed_steps;
     }
     echo_lines(host, program, next_line, static_cast<int>(program.lines.size()));   // comments after the last statement

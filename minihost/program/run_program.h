@@ -6,6 +6,11 @@
 
 namespace mh {
 
+// The module minihost loads: the name of its record in the module list, and
+// the procedure whose steps it runs (as a step names it, in upper case).
+inline constexpr char kModuleName[] = "kavtervo";
+inline constexpr char kModuleProcedure[] = "TERVO";
+
 struct RunSummary {
     int steps = 0;
     int failed_steps = 0;   // steps whose return code was not 0

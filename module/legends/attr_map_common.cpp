@@ -33,6 +33,26 @@ int32_t lookup_type(const ProcState* state, const char* key, int32_t key_length)
     return info.type;
 }
 
+// True when the row's id (of trimmed length `length`) is the id of the map
+// being written, without regard to case.
+bool same_map_id(const MapId& map, const BoundVariable* id, int32_t length) {
+    return map.previous_length != 0 && length == map.previous_length &&
+           compare_ignore_case(id->value, map.previous_id, length) == 0;
+}
+
+int32_t walk_rows(MapRows& rows, HostObject* iterator, const MapRowWriter& writer) {
+    while (next_observation(&rows.observation)) {
+        rows.row += 1;
+        int32_t length = row_id_length(rows.id);
+        if (same_map_id(rows.map, rows.id, length)) {
+            writer.next_row(writer.maps);
+            continue;
+        }
+        if (int32_t status = writer.first_row(writer.maps, iterator, length); status < 0) return status;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int32_t row_id_length(const BoundVariable* id) {
@@ -52,6 +72,11 @@ int32_t trimmed_value(const BoundVariable* variable) {
 
 double numeric_value(const BoundVariable* variable) {
     return widen_numeric(variable->value, variable->info.length);
+}
+
+bool keyword_is(const char* text, int32_t length, const char* word) {
+    int32_t n = safe_strlen(word);
+    return length == n && compare_ignore_case(text, word, n) == 0;
 }
 
 int32_t write_attr_var_statements(ProcState* state, HostObject* iterator, HostObject* out, const char* keyword,
@@ -90,11 +115,6 @@ int32_t write_attr_var_statements(ProcState* state, HostObject* iterator, HostOb
     return more < 0 ? more : matches;
 }
 
-bool same_map_id(const MapId& map, const BoundVariable* id, int32_t length) {
-    return map.previous_length != 0 && length == map.previous_length &&
-           compare_ignore_case(id->value, map.previous_id, length) == 0;
-}
-
 int32_t begin_map_id(MapId& map, ProcState* state, HostObject* iterator, HostObject* out, const BoundVariable* id,
                      int32_t length, const char* prefix, const char* keyword, bool discrete, int32_t* map_type) {
     map.previous_length = 0;
@@ -107,4 +127,21 @@ int32_t begin_map_id(MapId& map, ProcState* state, HostObject* iterator, HostObj
                                                 map.map_name_length, discrete, map_type);
     if (matches > 0) map.previous_length = length;
     return matches;
+}
+
+int32_t write_attr_maps(HostObject* registry, DataHandle data, ProcState* state, const MapRowWriter& writer) {
+    int64_t registered = item_count(registry);
+    if (registered <= 0) return static_cast<int32_t>(registered);
+    HostObject* iterator = get_iterator(registry);
+    if (!iterator) return -1;
+    MapRows& rows = *writer.rows;
+    int32_t status = bind_observation(data, state->current_data_object->allocator, &rows.observation);
+    if (status == 0) {
+        rows.id = find_bound_variable(&rows.observation, "id", 2);
+        if (writer.scan(writer.maps) && rows.id && rows.id->info.type == VARIABLE_CHARACTER)
+            status = writer.end(writer.maps, walk_rows(rows, iterator, writer));
+    }
+    release_observation(&rows.observation);
+    release_object(iterator);
+    return status < 0 ? status : 0;
 }

@@ -29,6 +29,9 @@ int32_t trimmed_value(const BoundVariable* variable);
 // The value of a numeric variable, widened to a double.
 double numeric_value(const BoundVariable* variable);
 
+// True when `text` (of `length` bytes) is `word`, without regard to case.
+bool keyword_is(const char* text, int32_t length, const char* word);
+
 // The id of the map being written.
 struct MapId {
     char previous_id[ATTRMAP_ID_FIELD];   // upper-cased
@@ -37,9 +40,38 @@ struct MapId {
     int32_t map_name_length;
 };
 
-// True when the row's id (of trimmed length `length`) is the id of the map
-// being written, without regard to case.
-bool same_map_id(const MapId& map, const BoundVariable* id, int32_t length);
+// The rows of an attribute-map data set, as a writer reads them.
+struct MapRows {
+    BoundObservation observation;
+    const BoundVariable* id;
+    MapId map;
+    int32_t row;                  // observation number, from 1
+};
+
+// What one writer does with its data set; `maps` is the writer's own
+// record, `rows` the rows in it. Each call gets `maps`.
+struct MapRowWriter {
+    void* maps;
+    MapRows* rows;
+    // Finds the writer's columns once the id is found; false when one that
+    // every row needs is absent.
+    bool (*scan)(void* maps);
+    // A further row of the id of the map being written.
+    void (*next_row)(void* maps);
+    // The first row of an id (of trimmed length `length`); a negative
+    // status ends the rows.
+    int32_t (*first_row)(void* maps, HostObject* iterator, int32_t length);
+    // After the last row, or after the negative `status` that ended them:
+    // ends the open map. Answers the status.
+    int32_t (*end)(void* maps, int32_t status);
+};
+
+// Writes the maps of `data` for the variables registered in `registry`:
+// binds the rows, and when the data set has a character id and the
+// writer's columns, hands each row to `writer` in order (to first_row when
+// its id differs, without regard to case, from the id of the map being
+// written, else to next_row), then to end. Answers 0 or a negative status.
+int32_t write_attr_maps(HostObject* registry, DataHandle data, ProcState* state, const MapRowWriter& writer);
 
 // A new id begins: forms the map name (`prefix` and the id upper-cased) and
 // writes the attribute-variable statements of the id (below). When at

@@ -65,45 +65,39 @@ struct GroupColumns {
 struct DiscreteMaps {
     ProcState* state;
     HostObject* out;
-    BoundObservation observation;
-    const BoundVariable* id;
+    MapRows rows;
     const BoundVariable* value;
     const BoundVariable* show;
     const BoundVariable* nocase;
     GroupColumns groups[GROUPS];
-    MapId map;
     int32_t map_type;             // of the open map's variable
-    int32_t row;                  // observation number, from 1
 };
 
 // Columns that only ever hold numbers may be numeric or character (the
-// latter is reported row by row); all others must hold text.
-void scan_columns(DiscreteMaps& m) {
-    m.id = find_bound_variable(&m.observation, "id", 2);
-    m.value = find_bound_variable(&m.observation, "value", 5);
-    m.show = find_bound_variable(&m.observation, "SHOW", 4);
-    m.nocase = find_bound_variable(&m.observation, "NOCASE", 6);
+// latter is reported row by row); all others must hold text. Rows need a
+// value.
+bool scan_columns(void* maps) {
+    DiscreteMaps& m = *static_cast<DiscreteMaps*>(maps);
+    m.value = find_bound_variable(&m.rows.observation, "value", 5);
+    m.show = find_bound_variable(&m.rows.observation, "SHOW", 4);
+    m.nocase = find_bound_variable(&m.rows.observation, "NOCASE", 6);
     for (int g = 0; g < GROUPS; ++g) {
         for (int e = 0; e < ELEMENTS; ++e)
             if (kGroups[g].elements[e])
-                m.groups[g].elements[e] = text_column(&m.observation, kGroups[g].elements[e], "DATTRMAP");
+                m.groups[g].elements[e] = text_column(&m.rows.observation, kGroups[g].elements[e], "DATTRMAP");
         for (int a = 0; a < ATTRIBUTES; ++a) {
             const AttributeSpec& spec = kGroups[g].attributes[a];
             if (!spec.column) continue;
             bool text = spec.kind == ATTR_COLOR || spec.kind == ATTR_TEXT || spec.kind == ATTR_FAMILY;
-            m.groups[g].attributes[a] = text ? text_column(&m.observation, spec.column, "DATTRMAP")
-                                             : find_bound_variable(&m.observation, spec.column,
+            m.groups[g].attributes[a] = text ? text_column(&m.rows.observation, spec.column, "DATTRMAP")
+                                             : find_bound_variable(&m.rows.observation, spec.column,
                                                                    safe_strlen(spec.column));
         }
     }
+    return m.value != nullptr;
 }
 
 bool character(const BoundVariable* v) { return v && v->info.type == VARIABLE_CHARACTER; }
-
-bool keyword_is(const char* text, int32_t length, const char* word) {
-    int32_t n = safe_strlen(word);
-    return length == n && compare_ignore_case(text, word, n) == 0;
-}
 
 // SHOW and NOCASE: a character value that begins with the word, in any case.
 bool begins_with(const BoundVariable* v, const char* word) {
@@ -175,16 +169,16 @@ bool attribute_text(DiscreteMaps& m, const AttributeSpec& spec, const BoundVaria
     case ATTR_NUMBER:
     case ATTR_TRANSPARENCY: {
         if (!numeric) {
-            issue_message(CATALOG_TERVO, MSG_ATTRMAP_COLUMN_NOT_NUMERIC, spec.column, m.row, m.map.previous_length,
-                          m.id->value);
+            issue_message(CATALOG_TERVO, MSG_ATTRMAP_COLUMN_NOT_NUMERIC, spec.column, m.rows.row,
+                          m.rows.map.previous_length, m.rows.id->value);
             return false;
         }
         // A missing value has no text the template could take.
         double value = numeric_value(v);
         if (is_missing_value(value)) return false;
         if (spec.kind == ATTR_TRANSPARENCY && (value < 0 || value > 1)) {
-            issue_message(CATALOG_TERVO, MSG_ATTRMAP_TRANSPARENCY_RANGE, spec.column, m.row, m.map.previous_length,
-                          m.id->value);
+            issue_message(CATALOG_TERVO, MSG_ATTRMAP_TRANSPARENCY_RANGE, spec.column, m.rows.row,
+                          m.rows.map.previous_length, m.rows.id->value);
             return false;
         }
         if (spec.kind == ATTR_PATTERN) {
@@ -252,12 +246,12 @@ void write_row(DiscreteMaps& m) {
 // The first row of an id: its attribute variables, and the map's header when
 // a plot variable refers to it. A negative status ends the call.
 int32_t begin_map(DiscreteMaps& m, HostObject* iterator, int32_t length) {
-    if (m.map.previous_length != 0) write_text(m.out, "EndDiscreteAttrMap;");
-    int32_t matches = begin_map_id(m.map, m.state, iterator, m.out, m.id, length, "__ATTRMAP__",
+    if (m.rows.map.previous_length != 0) write_text(m.out, "EndDiscreteAttrMap;");
+    int32_t matches = begin_map_id(m.rows.map, m.state, iterator, m.out, m.rows.id, length, "__ATTRMAP__",
                                    "DiscreteAttrVar attrvar=", true, &m.map_type);
     if (matches <= 0) return matches;
     write_text(m.out, "DiscreteAttrMap name=\"");
-    write_text(m.out, m.map.map_name, m.map.map_name_length);
+    write_text(m.out, m.rows.map.map_name, m.rows.map.map_name_length);
     write_text(m.out, "\" /");
     if (begins_with(m.show, "ATTRMAP")) write_text(m.out, " discreteLegendEntryPolicy=attrmap");
     if (begins_with(m.nocase, "TRUE")) write_text(m.out, " ignoreCase=true");
@@ -266,34 +260,26 @@ int32_t begin_map(DiscreteMaps& m, HostObject* iterator, int32_t length) {
     return 0;
 }
 
+void next_row(void* maps) { write_row(*static_cast<DiscreteMaps*>(maps)); }
+
+int32_t first_row(void* maps, HostObject* iterator, int32_t length) {
+    return begin_map(*static_cast<DiscreteMaps*>(maps), iterator, length);
+}
+
+int32_t end_maps(void* maps, int32_t status) {
+    DiscreteMaps& m = *static_cast<DiscreteMaps*>(maps);
+    if (m.rows.map.previous_length != 0) write_text(m.out, "EndDiscreteAttrMap;");
+    return status;
+}
+
 }  // namespace
 
 int32_t write_discrete_attr_maps(HostObject* factory, DataHandle dattrmap, ProcState* state, HostObject* out) {
     (void)factory;
-    int64_t registered = item_count(state->discrete_map_vars);
-    if (registered <= 0) return static_cast<int32_t>(registered);
-    HostObject* iterator = get_iterator(state->discrete_map_vars);
-    if (!iterator) return -1;
     DiscreteMaps m{};
     m.state = state;
     m.out = out;
     m.map_type = VARIABLE_NUMERIC;
-    int32_t status = bind_observation(dattrmap, state->current_data_object->allocator, &m.observation);
-    if (status == 0) scan_columns(m);
-    if (status == 0 && m.id && m.value && m.id->info.type == VARIABLE_CHARACTER) {
-        while (next_observation(&m.observation)) {
-            m.row += 1;
-            int32_t length = row_id_length(m.id);
-            if (same_map_id(m.map, m.id, length)) {
-                write_row(m);
-                continue;
-            }
-            status = begin_map(m, iterator, length);
-            if (status < 0) break;
-        }
-        if (m.map.previous_length != 0) write_text(out, "EndDiscreteAttrMap;");
-    }
-    release_observation(&m.observation);
-    release_object(iterator);
-    return status < 0 ? status : 0;
+    return write_attr_maps(state->discrete_map_vars, dattrmap, state,
+                           {&m, &m.rows, scan_columns, next_row, first_row, end_maps});
 }

@@ -21,8 +21,7 @@ struct RangeMaps {
     ProcState* state;
     HostObject* factory;
     HostObject* out;
-    BoundObservation observation;
-    const BoundVariable* id;
+    MapRows rows;
     const BoundVariable* min;
     const BoundVariable* max;
     const BoundVariable* excludemin;
@@ -33,16 +32,9 @@ struct RangeMaps {
     const BoundVariable* alt_model_style;
     bool numbered;                // the data set has COLORMODEL1
     bool alt_numbered;            // the data set has ALTCOLORMODEL1
-    MapId map;
     HostObject* body;             // the open map, null when none
     bool failed;                  // a row of the current id failed
-    int32_t row;                  // observation number, from 1
 };
-
-bool keyword_is(const char* text, int32_t length, const char* word) {
-    int32_t n = safe_strlen(word);
-    return length == n && compare_ignore_case(text, word, n) == 0;
-}
 
 // Checks every numbered color model column that a row could use.
 void scan_models(const BoundObservation* observation, const char* prefix) {
@@ -53,9 +45,10 @@ void scan_models(const BoundObservation* observation, const char* prefix) {
     }
 }
 
-void scan_columns(RangeMaps& m) {
-    const BoundObservation* o = &m.observation;
-    m.id = find_bound_variable(o, "id", 2);
+// Rows need a lower bound.
+bool scan_columns(void* maps) {
+    RangeMaps& m = *static_cast<RangeMaps*>(maps);
+    const BoundObservation* o = &m.rows.observation;
     m.min = find_bound_variable(o, "min", 3);
     m.max = find_bound_variable(o, "max", 3);
     m.excludemin = find_bound_variable(o, "excludemin", 10);
@@ -72,6 +65,7 @@ void scan_columns(RangeMaps& m) {
         scan_models(o, "ALTCOLORMODEL");
     else
         m.alt_model_style = text_column(o, "ALTCOLORMODELSTYLE", "RATTRMAP");
+    return m.min != nullptr;
 }
 
 void write_number(HostObject* body, double value) {
@@ -175,10 +169,10 @@ void write_model(RangeMaps& m, bool numbered, const char* prefix, const char* li
         return;
     }
     bool any = false;
-    for (int32_t k = 1; k <= m.observation.count; ++k) {
+    for (int32_t k = 1; k <= m.rows.observation.count; ++k) {
         char name[20];
         int32_t n = format_to_buffer(name, sizeof name, "%s%d", prefix, k);
-        const BoundVariable* v = find_bound_variable(&m.observation, name, n);
+        const BoundVariable* v = find_bound_variable(&m.rows.observation, name, n);
         // Numeric ones were reported by the scan.
         if (!v || v->info.type != VARIABLE_CHARACTER || trimmed_value(v) == 0) break;
         if (!any) write_text(body, list_option);
@@ -210,7 +204,7 @@ void write_row(RangeMaps& m) {
     int32_t message = write_min(m, &whole);
     if (message == 0 && !whole) message = write_max(m);
     if (message != 0) {
-        issue_message(CATALOG_TERVO, message, m.row, m.map.previous_length, m.id->value);
+        issue_message(CATALOG_TERVO, message, m.rows.row, m.rows.map.previous_length, m.rows.id->value);
         release_object(m.body);
         m.body = nullptr;
         m.failed = true;
@@ -247,7 +241,7 @@ int32_t begin_map(RangeMaps& m, HostObject* iterator, int32_t length) {
     m.failed = false;
     if (m.body)
         if (int32_t status = finish_map(m); status < 0) return status;
-    int32_t matches = begin_map_id(m.map, m.state, iterator, m.out, m.id, length, "__RATTRMAP__",
+    int32_t matches = begin_map_id(m.rows.map, m.state, iterator, m.out, m.rows.id, length, "__RATTRMAP__",
                                    "RangeAttrVar attrvar=", false, nullptr);
     if (matches <= 0) return matches;
     m.body = create_object(m.factory, "ruv", "stream_memory");
@@ -258,41 +252,38 @@ int32_t begin_map(RangeMaps& m, HostObject* iterator, int32_t length) {
         return status;
     }
     write_text(m.body, "RangeAttrMap name=\"");
-    write_text(m.body, m.map.map_name, m.map.map_name_length);
+    write_text(m.body, m.rows.map.map_name, m.rows.map.map_name_length);
     write_text(m.body, "\";");
     write_row(m);
     return 0;
 }
 
+// Once a row of an id failed, the map of that id is gone: its later rows
+// are passed over.
+void next_row(void* maps) {
+    RangeMaps& m = *static_cast<RangeMaps*>(maps);
+    if (!m.failed) write_row(m);
+}
+
+int32_t first_row(void* maps, HostObject* iterator, int32_t length) {
+    return begin_map(*static_cast<RangeMaps*>(maps), iterator, length);
+}
+
+int32_t end_maps(void* maps, int32_t status) {
+    RangeMaps& m = *static_cast<RangeMaps*>(maps);
+    if (status >= 0 && m.body) status = finish_map(m);
+    // A map cut short by a failing host operation does not reach the template.
+    if (m.body) release_object(m.body);
+    return status;
+}
+
 }  // namespace
 
 int32_t write_range_attr_maps(HostObject* factory, DataHandle rattrmap, ProcState* state, HostObject* out) {
-    int64_t registered = item_count(state->range_map_vars);
-    if (registered <= 0) return static_cast<int32_t>(registered);
-    HostObject* iterator = get_iterator(state->range_map_vars);
-    if (!iterator) return -1;
     RangeMaps m{};
     m.state = state;
     m.factory = factory;
     m.out = out;
-    int32_t status = bind_observation(rattrmap, state->current_data_object->allocator, &m.observation);
-    if (status == 0) scan_columns(m);
-    if (status == 0 && m.id && m.min && m.id->info.type == VARIABLE_CHARACTER) {
-        while (next_observation(&m.observation)) {
-            m.row += 1;
-            int32_t length = row_id_length(m.id);
-            if (same_map_id(m.map, m.id, length)) {
-                if (!m.failed) write_row(m);
-                continue;
-            }
-            status = begin_map(m, iterator, length);
-            if (status < 0) break;
-        }
-        if (status >= 0 && m.body) status = finish_map(m);
-    }
-    // A map cut short by a failing host operation does not reach the template.
-    if (m.body) release_object(m.body);
-    release_observation(&m.observation);
-    release_object(iterator);
-    return status < 0 ? status : 0;
+    return write_attr_maps(state->range_map_vars, rattrmap, state,
+                           {&m, &m.rows, scan_columns, next_row, first_row, end_maps});
 }

@@ -26,51 +26,68 @@ bool is_auto(const char* item, int64_t length) {
     return compare_padded(item, 4, "AUTO", 4) == 0;
 }
 
+// Reports an item that gives no value unless it is AUTO, which asks for
+// the default.
+void check_auto(const char* item, int64_t length) {
+    if (!is_auto(item, length))
+        issue_message(CATALOG_TERVO, MSG_TIP_ITEM_NOT_AUTO, static_cast<int32_t>(length), item);
+}
+
+// A list option of the tips: `option` (through its "(") is written before
+// the first entry, ")" after the last; nothing when no item gives a value.
+struct TipList {
+    HostObject* stream;
+    const char* option;
+    bool quoted;                  // each value in double quotes
+    bool open;
+};
+
+// The value of tip `j` (from 0).
+void add_tip_value(TipList& list, int32_t j, const char* item, int64_t length) {
+    if (!list.open) write_text(list.stream, list.option);
+    list.open = true;
+    write_tip_role_name(list.stream, j + 1);
+    write_text(list.stream, list.quoted ? "=\"" : "=");
+    write_text(list.stream, item, length);
+    if (list.quoted) write_text(list.stream, "\"");
+}
+
+void close_tip_list(const TipList& list) {
+    if (list.open) write_text(list.stream, ")");
+}
+
 void write_tip_formats(HostObject* stream, const OptionSlot* formats, int32_t n) {
     int32_t count = min_int(count_list_items(formats), n);
-    bool open = false;
+    TipList list{stream, " tipformat=(", false, false};
     for (int32_t j = 0; j < count; ++j) {
         int64_t length = 0;
         const char* item = get_list_item(formats, j, &length);
         if (!item) continue;
-        if (find_char(item, static_cast<int32_t>(length), '.') < 0) {
-            if (!is_auto(item, length))
-                issue_message(CATALOG_TERVO, MSG_TIP_ITEM_NOT_AUTO, static_cast<int32_t>(length), item);
-            continue;
-        }
-        if (!open) write_text(stream, " tipformat=(");
-        open = true;
-        write_tip_role_name(stream, j + 1);
-        write_text(stream, "=");
-        write_text(stream, item, length);
+        if (find_char(item, static_cast<int32_t>(length), '.') < 0)
+            check_auto(item, length);
+        else
+            add_tip_value(list, j, item, length);
     }
-    if (open) write_text(stream, ")");
+    close_tip_list(list);
 }
 
 void write_tip_labels(HostObject* stream, const ParsedStatement* s, const OptionSlot* labels, int32_t n) {
     int32_t count = min_int(count_list_items(labels), n);
     const OptionSlot* kinds = given_option(s, SLOT_PLOT_TIPLABEL_ITEMS);
     int32_t kind_count = kinds ? kinds->value.count : 0;
-    bool open = false;
+    TipList list{stream, " tiplabel=(", true, false};
     for (int32_t j = 0; j < count; ++j) {
         int64_t length = 0;
         const char* item = get_list_item(labels, j, &length);
         if (!item) continue;
         int kind = j < kind_count ? static_cast<int>(static_cast<const double*>(kinds->data)[j])
                                   : TIPLABEL_ITEM_QUOTED;
-        if (kind == TIPLABEL_ITEM_NAME) {
-            if (!is_auto(item, length))
-                issue_message(CATALOG_TERVO, MSG_TIP_ITEM_NOT_AUTO, static_cast<int32_t>(length), item);
-            continue;
-        }
-        if (!open) write_text(stream, " tiplabel=(");
-        open = true;
-        write_tip_role_name(stream, j + 1);
-        write_text(stream, "=\"");
-        write_text(stream, item, length);
-        write_text(stream, "\"");
+        if (kind == TIPLABEL_ITEM_NAME)
+            check_auto(item, length);
+        else
+            add_tip_value(list, j, item, length);
     }
-    if (open) write_text(stream, ")");
+    close_tip_list(list);
 }
 
 }  // namespace

@@ -24,42 +24,17 @@ const char* slot_text(const OptionSlot* slot, int64_t* length) {
     return text;
 }
 
+// The members follow the element in this order and close without a blank,
+// unlike the text attributes of a plot.
 void write_text_attribute_group(HostObject* stream, const ParsedStatement* s, const char* opening,
                                 const TextAttributeSlots& slots) {
-    const OptionSlot* element = given_option(s, slots.element);
-    const OptionSlot* color = given_option(s, slots.color);
-    const OptionSlot* size = given_option(s, slots.size);
-    const OptionSlot* family = given_option(s, slots.family);
-    const OptionSlot* weight = given_option(s, slots.weight);
-    const OptionSlot* style = given_option(s, slots.style);
-    bool parts = color || size || family || weight || style;
-    if (!element && !parts) return;
-    write_text(stream, opening);
-    if (element) write_text(stream, static_cast<const char*>(element->data), element->value.length);
-    if (!parts) return;
-    write_text(stream, "(");
-    if (color) {
-        write_text(stream, " Color=");
-        write_plot_color(stream, color);
-    }
-    if (size) {
-        write_text(stream, " Size=");
-        write_plot_size(stream, s, slots.size, slots.unit);
-    }
-    if (family) {
-        write_text(stream, " Family=\"");
-        write_text(stream, static_cast<const char*>(family->data), family->value.length);
-        write_text(stream, "\"");
-    }
-    if (weight) {
-        write_text(stream, " Weight=");
-        write_text(stream, static_cast<int>(weight->value.number) == FONT_WEIGHT_BOLD ? "bold" : "normal");
-    }
-    if (style) {
-        write_text(stream, " Style=");
-        write_text(stream, static_cast<int>(style->value.number) == FONT_STYLE_ITALIC ? "italic" : "normal");
-    }
-    write_text(stream, ")");
+    const AttributeGroup group = {opening, slots.element, "(", ")", {
+        {slots.color, " Color=", VALUE_COLOR},
+        {slots.size, " Size=", VALUE_SIZE, slots.unit},
+        {slots.family, " Family=\"", VALUE_QUOTED_TEXT},
+        {slots.weight, " Weight=", VALUE_KEYWORD, 0, FONT_WEIGHT_BOLD, "bold"},
+        {slots.style, " Style=", VALUE_KEYWORD, 0, FONT_STYLE_ITALIC, "italic"}}};
+    write_given_attribute_group(stream, s, group);
 }
 
 void write_quoted_name(HostObject* stream, const char* text, int64_t length) {

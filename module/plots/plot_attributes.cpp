@@ -23,41 +23,8 @@ void write_slot_text(HostObject* stream, const OptionSlot* slot) {
     write_text(stream, static_cast<const char*>(slot->data), slot->value.length);
 }
 
-// How a member's value follows its fragment name.
-enum MemberValue {
-    VALUE_COLOR,        // the template colour code of the text
-    VALUE_TEXT,         // the text as given
-    VALUE_QUOTED_TEXT,  // the text, then the double quote that the name opened
-    VALUE_INTEGER,      // the number as a decimal integer
-    VALUE_NUMBER,       // the number with "%g"
-    VALUE_SIZE,         // the number, then the text of `unit_slot`
-    VALUE_KEYWORD,      // `keyword` for `keyword_code`, OTHER_KEYWORD for any other code
-};
-
 // The keyword of every code a keyword member does not name.
 const char* const OTHER_KEYWORD = "normal";
-
-struct AttributeMember {
-    int slot;
-    const char* name;  // written before the value, with its leading blank (if any) and "="
-    MemberValue value;
-    int unit_slot = 0;
-    int keyword_code = 0;
-    const char* keyword = nullptr;
-};
-
-constexpr int GROUP_MEMBERS = 5;
-
-// One attribute group: the option, the slot of its style element, and the
-// members written in this order between `open` and `close` when any is given.
-// Rows past the last member have no name.
-struct AttributeGroup {
-    const char* option;
-    int element_slot;
-    const char* open;
-    const char* close;
-    AttributeMember members[GROUP_MEMBERS];
-};
 
 // The same group under another option name.
 constexpr AttributeGroup renamed(AttributeGroup group, const char* option) {
@@ -206,6 +173,10 @@ void write_display(const ParsedStatement* s, HostObject* stream) {
 }
 
 }  // namespace
+
+void write_given_attribute_group(HostObject* stream, const ParsedStatement* statement, const AttributeGroup& group) {
+    if (group_given(group, statement)) write_group(group, statement, nullptr, false, stream);
+}
 
 void write_plot_number(HostObject* stream, double value) {
     char buffer[NUMBER_BUFFER_SIZE];

@@ -44,3 +44,44 @@ int32_t write_text_strip(ParsedStatement* statement, ProcState* state, PlotState
 // SPLITCHAR= of a text plot without SPLITPOLICY=, after its text attributes.
 int32_t write_text_split_char(ParsedStatement* statement, ProcState* state, PlotStatementState* plot,
                               HostObject* stream);
+
+// Attribute groups are written from tables, the plot options and the
+// legends' text attributes alike.
+
+// How a member's value follows its fragment name.
+enum MemberValue {
+    VALUE_COLOR,        // the template colour code of the text
+    VALUE_TEXT,         // the text as given
+    VALUE_QUOTED_TEXT,  // the text, then the double quote that the name opened
+    VALUE_INTEGER,      // the number as a decimal integer
+    VALUE_NUMBER,       // the number with "%g"
+    VALUE_SIZE,         // the number, then the text of `unit_slot`
+    VALUE_KEYWORD,      // `keyword` for `keyword_code`, "normal" for any other code
+};
+
+struct AttributeMember {
+    int slot;
+    const char* name;  // written before the value, with its leading blank (if any) and "="
+    MemberValue value;
+    int unit_slot = 0;
+    int keyword_code = 0;
+    const char* keyword = nullptr;
+};
+
+constexpr int GROUP_MEMBERS = 5;
+
+// One attribute group: the option, the slot of its style element, and the
+// members written in this order between `open` and `close` when any is given.
+// Rows past the last member have no name.
+struct AttributeGroup {
+    const char* option;
+    int element_slot;
+    const char* open;
+    const char* close;
+    AttributeMember members[GROUP_MEMBERS];
+};
+
+// When the group's style element or a member is given: the option, the
+// element when given, then the given members between `open` and `close`
+// when any is given. No default style reference.
+void write_given_attribute_group(HostObject* stream, const ParsedStatement* statement, const AttributeGroup& group);

@@ -6,6 +6,7 @@
 #include "host/host_objects.h"
 #include "host/message_ids.h"
 #include "legends/legend_writers.h"
+#include "step/data_reading.h"
 #include "step/run_support.h"
 #include "text/text_primitives.h"
 
@@ -63,10 +64,8 @@ bool describe_variable(HostObject* data_object, HostString name, CategoryVarInfo
 // Reads the next observation of the current BY group: 1 read, 0 at the end
 // of the group, negative on a read error (which the host is told of).
 int32_t read_observation(DataHandle data) {
-    auto* record = static_cast<DataSetRecord*>(data);
     int32_t status = 0;
-    const void* observation =
-        (record->flags & DATASET_GENERIC_READ) ? read_next_generic(data, &status) : record->read(data, &status);
+    const void* observation = read_raw_observation(data, &status);
     if (status < 0) {
         handle_read_status(data, status, READ_STATUS_REPORT);
         return status;

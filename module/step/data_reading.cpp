@@ -5,11 +5,14 @@
 #include "step/run_support.h"
 #include "text/text_primitives.h"
 
-bool read_next_observation(DataHandle data, ReadBinding* binding) {
+const void* read_raw_observation(DataHandle data, int32_t* status) {
     auto* record = static_cast<DataSetRecord*>(data);
+    return (record->flags & DATASET_GENERIC_READ) ? read_next_generic(data, status) : record->read(data, status);
+}
+
+bool read_next_observation(DataHandle data, ReadBinding* binding) {
     int32_t status = 0;
-    const void* observation =
-        (record->flags & DATASET_GENERIC_READ) ? read_next_generic(data, &status) : record->read(data, &status);
+    const void* observation = read_raw_observation(data, &status);
     if (status != 0) handle_read_status(data, status, READ_STATUS_REPORT);
     if (!observation) return false;
     if (binding->transfer)

@@ -4,6 +4,11 @@
 #include "host/host_calls.h"
 #include "step/run_state.h"
 
+// The next observation of `data` from its generic read or from the data
+// set's own, whichever it is read with; null at the end or on an error, with
+// the read's status in `status`.
+const void* read_raw_observation(DataHandle data, int32_t* status);
+
 // Asks the host for the next observation of `data` (its generic read or the
 // data set's own) and moves its values through `binding` into the bound
 // places. False when there is no further observation.

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Fails when an #include goes against the module's one include direction.
+"""Fails when an #include goes against the one include direction of the
+module's folders or of minihost's.
 
     include_layers.py [ROOT]
 
@@ -8,8 +9,15 @@ and the folders after its own, never one before it:
 
     entry -> run -> legends -> plots -> step -> color -> text -> host
 
+minihost's folders stand in levels; a file may include its own folder and
+the levels below its own, never a folder beside it or above it:
+
+    main.cpp -> program -> {display, graph, loader, parser, titles}
+             -> {data, kernel, objects, text} -> core
+
 minihost sees the module only through its boundary records, so a file of
-minihost/ may include nothing of module/ outside module/host/.
+minihost/ may include nothing of module/ outside module/host/; any level may
+include those.
 
 Every fault is printed as FILE:LINE: what went wrong, naming both folders;
 the exit status is 1 when there is one. ROOT is the repository (default: the
@@ -21,6 +29,10 @@ import sys
 
 ORDER = ["entry", "run", "legends", "plots", "step", "color", "text", "host"]
 RANK = {name: i for i, name in enumerate(ORDER)}
+# "" is minihost/ itself, where main.cpp stands.
+HOST_LEVELS = [[""], ["program"], ["display", "graph", "loader", "parser", "titles"],
+               ["data", "kernel", "objects", "text"], ["core"]]
+HOST_RANK = {name: i for i, level in enumerate(HOST_LEVELS) for name in level}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 SOURCES = (".h", ".cpp", ".def", ".in")
 
@@ -42,7 +54,8 @@ def source_files(top):
 
 
 def module_folder(module, path):
-    """The first folder below module/ of `path`, or None when outside it."""
+    """The first folder below `module` of `path` ("" for a file directly in
+    it), or None when outside it."""
     rel = os.path.relpath(os.path.normpath(path), module)
     if rel == ".." or rel.startswith(".." + os.sep):
         return None
@@ -68,12 +81,8 @@ def check_module(root, faults):
                 continue   # a file of its own folder or a generated one
             if target is None:
                 faults.append(f"{shown}:{number}: module/{own}/ includes \"{name}\", outside module/")
-            elif target not in RANK:
-                faults.append(f"{shown}:{number}: module/{own}/ includes \"{name}\" of module/{target}/, "
-                              "which has no place in the include order")
-            elif RANK[target] < RANK[own]:
-                faults.append(f"{shown}:{number}: module/{own}/ includes \"{name}\" of module/{target}/, "
-                              "which stands above it")
+            elif why := against_order(RANK, own, target):
+                faults.append(f"{shown}:{number}: module/{own}/ includes \"{name}\" of module/{target}/, {why}")
 
 
 def check_minihost(root, faults):
@@ -84,7 +93,11 @@ def check_minihost(root, faults):
     # looked up under module/ too, so that a reach past the boundary is named
     # even before it breaks the build.
     for path in source_files(minihost):
+        own = module_folder(minihost, path)
         shown = os.path.relpath(path, root)
+        if own not in HOST_RANK:
+            faults.append(f"{shown}:1: the folder minihost/{own}/ has no place in the include order")
+            continue
         for number, name in includes(path):
             bases = [os.path.dirname(path), minihost, os.path.join(module, "host"), module]
             found = next((os.path.normpath(os.path.join(b, name)) for b in bases
@@ -92,9 +105,32 @@ def check_minihost(root, faults):
             if found is None:
                 continue   # generated or missing: the build says which
             folder = module_folder(module, found)
-            if folder is not None and folder != "host":
-                faults.append(f"{shown}:{number}: minihost/ includes \"{name}\" of module/{folder}/; "
-                              "minihost may include only module/host/")
+            if folder is not None:
+                if folder != "host":
+                    faults.append(f"{shown}:{number}: minihost/ includes \"{name}\" of module/{folder}/; "
+                                  "minihost may include only module/host/")
+                continue
+            target = module_folder(minihost, found)
+            if target is None:
+                continue   # outside both trees: the build's own
+            if why := against_order(HOST_RANK, own, target):
+                faults.append(f"{shown}:{number}: {host_folder(own)} includes \"{name}\" of {host_folder(target)}, "
+                              f"{why}")
+
+
+def against_order(rank, own, target):
+    """Why a file of folder `own` may not include one of `target`, or None."""
+    if target not in rank:
+        return "which has no place in the include order"
+    if rank[target] < rank[own]:
+        return "which stands above it"
+    if rank[target] == rank[own] and target != own:
+        return "which stands beside it"
+    return None
+
+
+def host_folder(folder):
+    return f"minihost/{folder}/" if folder else "minihost/"
 
 
 def main(argv):
@@ -106,7 +142,10 @@ def main(argv):
     for fault in faults:
         print(fault)
     if faults:
-        print(f"{len(faults)} include(s) against the order {' -> '.join(ORDER)}", file=sys.stderr)
+        levels = " -> ".join("{" + ", ".join(level) + "}" if len(level) > 1 else level[0] or "main.cpp"
+                             for level in HOST_LEVELS)
+        print(f"{len(faults)} include(s) against the order {' -> '.join(ORDER)} of module/ "
+              f"or {levels} of minihost/", file=sys.stderr)
         return 1
     return 0
 

@@ -10,10 +10,13 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 CHECK = os.path.join(HERE, "include_layers.py")
 
 # A tree that keeps the order: each folder includes its own and lower ones,
-# minihost includes a boundary record by its bare name.
+# minihost includes a boundary record by its bare name, from any level.
 CLEAN = {
     "module/host/host_records.h": "#pragma once\n",
     "module/host/host_calls.h": '#include "host_records.h"\n',
+    "module/host/all_records.h": '#include "host_records.h"\n',
+    "module/host/title_records.h": "#pragma once\n",
+    "module/host/image_records.h": "#pragma once\n",
     "module/text/text_primitives.h": '#include "host/host_records.h"\n',
     "module/step/run_state.h": '#include "host/host_records.h"\n#include "step/statement_slot_numbers.h"\n',
     "module/plots/plot_writer.h": '#include "step/run_state.h"\n#include "text/text_primitives.h"\n',
@@ -21,6 +24,20 @@ CLEAN = {
     "module/run/procedure_main.cpp": '#include <cstring>\n#include "legends/legend_writers.h"\n',
     "minihost/core/host.h": '#include "host_records.h"\n',
     "minihost/core/host.cpp": '#include "core/host.h"\n#include "host_calls.h"\n',
+    "minihost/core/statements.h": "#pragma once\n",
+    "minihost/data/data_library.h": '#include "all_records.h"\n',
+    "minihost/data/library.cpp": '#include "core/statements.h"\n#include "data/data_library.h"\n',
+    "minihost/objects/object_model.h": '#include "host_records.h"\n',
+    "minihost/kernel/named_items.h": '#include "host_records.h"\n',
+    "minihost/display/display.cpp": '#include "core/host.h"\n#include "kernel/named_items.h"\n',
+    "minihost/graph/graph_objects.cpp": '#include "data/data_library.h"\n#include "objects/object_model.h"\n',
+    "minihost/parser/statement_parser.cpp": '#include "core/statements.h"\n#include "data/data_library.h"\n',
+    "minihost/titles/title_lines.h": '#include "title_records.h"\n',
+    "minihost/loader/loader.h": '#include "image_records.h"\n',
+    "minihost/program/program.h": '#include "core/statements.h"\n',
+    "minihost/program/run_program.cpp": '#include "data/data_library.h"\n#include "loader/loader.h"\n'
+                                        '#include "program/program.h"\n#include "titles/title_lines.h"\n',
+    "minihost/main.cpp": '#include "core/host.h"\n#include "program/program.h"\n',
 }
 
 
@@ -66,19 +83,55 @@ class IncludeLayers(unittest.TestCase):
             ("minihost by a relative path",
              {"minihost/data/table.cpp": '#include "../../module/plots/plot_writer.h"\n'},
              'minihost/data/table.cpp:1: minihost/ includes "../../module/plots/plot_writer.h" of module/plots/'),
+            ("minihost core includes a service area",
+             {"minihost/core/kernel_operations.cpp": '#include "core/host.h"\n#include "data/data_library.h"\n'},
+             'minihost/core/kernel_operations.cpp:2: minihost/core/ includes "data/data_library.h" of '
+             "minihost/data/, which stands above it"),
+            ("a minihost service area includes the program reader",
+             {"minihost/titles/title_statements.cpp": '#include "program/program.h"\n'},
+             'minihost/titles/title_statements.cpp:1: minihost/titles/ includes "program/program.h" of '
+             "minihost/program/, which stands above it"),
+            ("minihost folders of one level include each other",
+             {"minihost/parser/statement_parser.h": '#include "titles/title_lines.h"\n'},
+             'minihost/parser/statement_parser.h:1: minihost/parser/ includes "titles/title_lines.h" of '
+             "minihost/titles/, which stands beside it"),
+            ("minihost upwards by a relative path",
+             {"minihost/objects/streams.cpp": '#include "../program/program.h"\n'},
+             'minihost/objects/streams.cpp:1: minihost/objects/ includes "../program/program.h" of '
+             "minihost/program/, which stands above it"),
+            ("a file of minihost/ itself, above every folder",
+             {"minihost/version.h": "#pragma once\n",
+              "minihost/loader/loader.cpp": '#include "loader/loader.h"\n#include "version.h"\n'},
+             'minihost/loader/loader.cpp:2: minihost/loader/ includes "version.h" of minihost/, '
+             "which stands above it"),
+            ("a minihost folder outside the order",
+             {"minihost/misc/helpers.h": "#pragma once\n"},
+             "minihost/misc/helpers.h:1: the folder minihost/misc/ has no place in the include order"),
+            ("an include of a minihost folder outside the order",
+             {"minihost/misc/helpers.h": "#pragma once\n",
+              "minihost/graph/graph_output.cpp": '#include "misc/helpers.h"\n'},
+             ("minihost/misc/helpers.h:1: the folder minihost/misc/ has no place in the include order",
+              'minihost/graph/graph_output.cpp:1: minihost/graph/ includes "misc/helpers.h" of minihost/misc/, '
+              "which has no place in the include order")),
         ]
-        for name, extra, line in cases:
+        for name, extra, lines in cases:
+            lines = (lines,) if isinstance(lines, str) else lines
             with self.subTest(name):
                 rc, out = run(extra)
                 self.assertEqual(rc, 1, out)
-                self.assertIn(line, out)
-                self.assertEqual(len(out.splitlines()), 1, out)
+                for line in lines:
+                    self.assertIn(line, out)
+                self.assertEqual(len(out.splitlines()), len(lines), out)
 
     def test_minihost_own_folder_of_a_module_name_is_its_own(self):
-        # minihost has a text/ of its own; including it is no reach into module/text/.
-        rc, out = run({"minihost/text/text_services.h": "#pragma once\n",
-                       "minihost/core/options.cpp": '#include "text/text_services.h"\n'})
+        # minihost has a text/ of its own; including it is no reach into
+        # module/text/, and it is held to minihost's order.
+        own_text = {"minihost/text/text_services.h": '#include "core/host.h"\n'}
+        rc, out = run({**own_text, "minihost/parser/lexer.cpp": '#include "text/text_services.h"\n'})
         self.assertEqual((rc, out), (0, ""))
+        rc, out = run({**own_text, "minihost/core/options.cpp": '#include "text/text_services.h"\n'})
+        self.assertEqual((rc, out), (1, 'minihost/core/options.cpp:1: minihost/core/ includes "text/text_services.h" '
+                                        "of minihost/text/, which stands above it\n"))
 
 
 if __name__ == "__main__":

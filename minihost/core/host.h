@@ -20,6 +20,9 @@ class Host;
 
 // The module's return code for a step that ran out of memory.
 constexpr int32_t kOutOfMemoryReturnCode = 1016;
+// What render_graph answers once a data error has stopped the step; the
+// kernel's report_status says so in words.
+constexpr int32_t DATA_STEP_STOPPED = static_cast<int32_t>(0x8000300Au);
 
 // A counting allocator: every block is tracked until it is freed, so a run
 // can report what the module left behind.

@@ -11,7 +11,6 @@
 #include "core/messages.h"
 #include "core/operations.h"
 #include "core/options.h"
-#include "data/data_library.h"
 
 using mh::Host;
 

@@ -5,7 +5,7 @@
 
 #include "core/host.h"
 #include "core/options.h"
-#include "program/program.h"
+#include "core/statements.h"
 
 namespace mh {
 

@@ -46,10 +46,9 @@ int variable_offset(const DataSet* data, int number);   // -1 when out of range
 // The open data set that a VariableInfo from get_variable_info names in its
 // host_data_id; null when that data set is no longer open.
 DataSet* data_set_of(Host& host, uint32_t host_data_id);
-// What render_graph answers once a data error has stopped the step.
-constexpr int32_t DATA_STEP_STOPPED = static_cast<int32_t>(0x8000300Au);
 // True once a data error (BY groups that the data does not follow, a BY
-// variable it lacks) has stopped the running step.
+// variable it lacks) has stopped the running step; render_graph then
+// answers DATA_STEP_STOPPED (core/host.h).
 bool step_stopped_by_data(Host& host);
 
 // Reads the next record (null at the end) and starts again from the first.

@@ -5,10 +5,10 @@
 #include <filesystem>
 
 #include "core/host.h"
+#include "core/statements.h"
 #include "core/text.h"
 #include "data/csv_reader.h"
 #include "data/data_set.h"
-#include "program/program.h"
 
 namespace fs = std::filesystem;
 
@@ -580,7 +580,7 @@ bool library_statement(StatementContext& ctx, const Statement& s, std::string& e
         return false;
     }
     DataService& svc = ctx.host.service<DataService>();
-    if (svc.program_folder.empty()) set_program_folder(ctx.host, ctx.program.folder);
+    if (svc.program_folder.empty()) set_program_folder(ctx.host, ctx.program_folder);
     if (!svc.assign(tokens[1].text, resolve(svc.program_folder, tokens[2].text), error)) {
         error += " (line " + std::to_string(s.first_line) + ")";
         return false;

@@ -1,8 +1,8 @@
 // The statement-parser operations (table 40) that the module calls.
 #include "core/host.h"
 #include "core/operations.h"
+#include "core/statements.h"
 #include "parser/statement_parser.h"
-#include "program/program.h"
 
 using mh::Host;
 using mh::StatementParser;

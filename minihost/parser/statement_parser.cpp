@@ -6,11 +6,11 @@
 
 #include "core/host.h"
 #include "core/operations.h"
+#include "core/statements.h"
 #include "core/text.h"
 #include "data/data_library.h"
 #include "parser/grammar_view.h"
 #include "parser/lexer.h"
-#include "program/program.h"
 
 namespace mh {
 

@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <fstream>
-#include <map>
 #include <sstream>
 
 #include "core/text.h"
@@ -31,20 +30,7 @@ std::string second_word(const std::string& text) {
     return upper_text(b);
 }
 
-std::map<std::string, HostStatementHandler>& handlers() {
-    static std::map<std::string, HostStatementHandler> h;
-    return h;
-}
-
 }  // namespace
-
-std::string first_word(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    size_t j = i;
-    while (j < text.size() && (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '_')) ++j;
-    return upper_text(text.substr(i, j - i));
-}
 
 bool parse_program(const std::string& path, const std::string& text, Program& out, std::string& error) {
     out = Program{};
@@ -184,54 +170,7 @@ bool read_program(const std::string& path, Program& out, std::string& error) {
     return parse_program(path, buf.str(), out, error);
 }
 
-std::vector<HostToken> host_tokens(const std::string& text) {
-    std::vector<HostToken> out;
-    size_t i = 0;
-    while (i < text.size()) {
-        char c = text[i];
-        if (std::isspace(static_cast<unsigned char>(c))) {
-            ++i;
-            continue;
-        }
-        if (c == '"' || c == '\'') {
-            std::string s;
-            size_t k = read_quoted(text, i, s);
-            out.push_back({HostToken::String, s});
-            i = k + 1;
-            continue;
-        }
-        if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '-' || c == '+') {
-            size_t k = i;
-            while (k < text.size() &&
-                   (std::isalnum(static_cast<unsigned char>(text[k])) || text[k] == '_' || text[k] == '.' ||
-                    ((text[k] == '-' || text[k] == '+') && k == i)))
-                ++k;
-            out.push_back({HostToken::Word, text.substr(i, k - i)});
-            i = k;
-            continue;
-        }
-        out.push_back({HostToken::Punct, std::string(1, c)});
-        ++i;
-    }
-    return out;
-}
-
-void register_host_statement(const std::string& keyword, HostStatementHandler handler) {
-    handlers()[keyword] = std::move(handler);
-}
-
-const HostStatementHandler* find_host_statement(const std::string& keyword) {
-    auto& h = handlers();
-    auto it = h.find(keyword);
-    if (it != h.end()) return &it->second;
-    // TITLE2 is handled by TITLE#.
-    size_t d = keyword.find_first_of("0123456789");
-    if (d != std::string::npos && d > 0 && keyword.find_first_not_of("0123456789", d) == std::string::npos) {
-        it = h.find(keyword.substr(0, d) + "#");
-        if (it != h.end()) return &it->second;
-    }
-    it = h.find(keyword + "#");
-    return it == h.end() ? nullptr : &it->second;
-}
+StatementContext::StatementContext(Host& host, const Program& program, Step* step)
+    : host(host), program_folder(program.folder), step(step) {}
 
 }  // namespace mh

@@ -8,7 +8,7 @@
 
 #include "core/host.h"
 #include "core/options.h"
-#include "program/program.h"
+#include "core/statements.h"
 #include "titles/title_lines.h"
 
 namespace mh {

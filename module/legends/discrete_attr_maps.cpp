@@ -18,7 +18,7 @@ constexpr int32_t NUMBER_FIELD = 50;
 
 enum AttributeKind { ATTR_COLOR, ATTR_TEXT, ATTR_FAMILY, ATTR_NUMBER, ATTR_TRANSPARENCY, ATTR_PATTERN };
 
-struct AttributeSpec {
+struct MapAttribute {
     const char* column;
     const char* option;
     AttributeKind kind;
@@ -27,13 +27,13 @@ struct AttributeSpec {
 constexpr int ELEMENTS = 2;
 constexpr int ATTRIBUTES = 4;
 
-struct GroupSpec {
+struct MapGroup {
     const char* option;
     const char* elements[ELEMENTS];       // the later one wins
-    AttributeSpec attributes[ATTRIBUTES];
+    MapAttribute attributes[ATTRIBUTES];
 };
 
-const GroupSpec kGroups[] = {
+const MapGroup kGroups[] = {
     {" markerattrs=",
      {"MARKERSTYLE", "MARKERSTYLEELEMENT"},
      {{"MARKERCOLOR", " color=", ATTR_COLOR},
@@ -86,12 +86,12 @@ bool scan_columns(void* maps) {
             if (kGroups[g].elements[e])
                 m.groups[g].elements[e] = text_column(&m.rows.observation, kGroups[g].elements[e], "DATTRMAP");
         for (int a = 0; a < ATTRIBUTES; ++a) {
-            const AttributeSpec& spec = kGroups[g].attributes[a];
-            if (!spec.column) continue;
-            bool text = spec.kind == ATTR_COLOR || spec.kind == ATTR_TEXT || spec.kind == ATTR_FAMILY;
-            m.groups[g].attributes[a] = text ? text_column(&m.rows.observation, spec.column, "DATTRMAP")
-                                             : find_bound_variable(&m.rows.observation, spec.column,
-                                                                   safe_strlen(spec.column));
+            const MapAttribute& attribute = kGroups[g].attributes[a];
+            if (!attribute.column) continue;
+            bool text = attribute.kind == ATTR_COLOR || attribute.kind == ATTR_TEXT || attribute.kind == ATTR_FAMILY;
+            m.groups[g].attributes[a] = text ? text_column(&m.rows.observation, attribute.column, "DATTRMAP")
+                                             : find_bound_variable(&m.rows.observation, attribute.column,
+                                                                   safe_strlen(attribute.column));
         }
     }
     return m.value != nullptr;
@@ -145,11 +145,11 @@ void write_value(DiscreteMaps& m) {
 
 // The text one attribute yields in this row, into `buffer` or pointing into
 // the observation; false when it yields none.
-bool attribute_text(DiscreteMaps& m, const AttributeSpec& spec, const BoundVariable* v, char* buffer,
+bool attribute_text(DiscreteMaps& m, const MapAttribute& attribute, const BoundVariable* v, char* buffer,
                     const char** text, int32_t* length) {
     if (!v) return false;
     bool numeric = v->info.type == VARIABLE_NUMERIC;
-    switch (spec.kind) {
+    switch (attribute.kind) {
     case ATTR_COLOR:
         if ((*length = trimmed_value(v)) == 0) return false;
         color_to_cx(v->value, *length, buffer);
@@ -169,19 +169,19 @@ bool attribute_text(DiscreteMaps& m, const AttributeSpec& spec, const BoundVaria
     case ATTR_NUMBER:
     case ATTR_TRANSPARENCY: {
         if (!numeric) {
-            issue_message(CATALOG_TERVO, MSG_ATTRMAP_COLUMN_NOT_NUMERIC, spec.column, m.rows.row,
+            issue_message(CATALOG_TERVO, MSG_ATTRMAP_COLUMN_NOT_NUMERIC, attribute.column, m.rows.row,
                           m.rows.map.previous_length, m.rows.id->value);
             return false;
         }
         // A missing value has no text the template could take.
         double value = numeric_value(v);
         if (is_missing_value(value)) return false;
-        if (spec.kind == ATTR_TRANSPARENCY && (value < 0 || value > 1)) {
-            issue_message(CATALOG_TERVO, MSG_ATTRMAP_TRANSPARENCY_RANGE, spec.column, m.rows.row,
+        if (attribute.kind == ATTR_TRANSPARENCY && (value < 0 || value > 1)) {
+            issue_message(CATALOG_TERVO, MSG_ATTRMAP_TRANSPARENCY_RANGE, attribute.column, m.rows.row,
                           m.rows.map.previous_length, m.rows.id->value);
             return false;
         }
-        if (spec.kind == ATTR_PATTERN) {
+        if (attribute.kind == ATTR_PATTERN) {
             if (value <= -2147483648.0 || value >= 2147483648.0) return false;
             *length = format_to_buffer(buffer, NUMBER_FIELD, "%d", static_cast<int32_t>(value));
         } else {
@@ -197,7 +197,7 @@ bool attribute_text(DiscreteMaps& m, const AttributeSpec& spec, const BoundVaria
 void write_groups(DiscreteMaps& m) {
     HostObject* out = m.out;
     for (int g = 0; g < GROUPS; ++g) {
-        const GroupSpec& spec = kGroups[g];
+        const MapGroup& group = kGroups[g];
         const GroupColumns& columns = m.groups[g];
         // The pending element points into the observation: it is written
         // whole, however long it is.
@@ -213,25 +213,25 @@ void write_groups(DiscreteMaps& m) {
             char buffer[NUMBER_FIELD];
             const char* text = nullptr;
             int32_t length = 0;
-            if (!spec.attributes[a].column ||
-                !attribute_text(m, spec.attributes[a], columns.attributes[a], buffer, &text, &length))
+            if (!group.attributes[a].column ||
+                !attribute_text(m, group.attributes[a], columns.attributes[a], buffer, &text, &length))
                 continue;
             if (!open) {
-                write_text(out, spec.option);
+                write_text(out, group.option);
                 write_text(out, element, element_length);
                 write_text(out, "(");
                 element_length = 0;
                 open = true;
             }
-            write_text(out, spec.attributes[a].option);
-            if (spec.attributes[a].kind == ATTR_FAMILY) write_text(out, "\"");
+            write_text(out, group.attributes[a].option);
+            if (group.attributes[a].kind == ATTR_FAMILY) write_text(out, "\"");
             write_text(out, text, length);
-            if (spec.attributes[a].kind == ATTR_FAMILY) write_text(out, "\"");
+            if (group.attributes[a].kind == ATTR_FAMILY) write_text(out, "\"");
         }
         if (open) {
             write_text(out, ")");
         } else if (element_length > 0) {
-            write_text(out, spec.option);
+            write_text(out, group.option);
             write_text(out, element, element_length);
         }
     }

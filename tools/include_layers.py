@@ -63,14 +63,22 @@ def module_folder(module, path):
     return parts[0] if len(parts) > 1 else ""
 
 
+def placed_files(root, tree, rank, faults):
+    """The source files of `tree` with their folder and the path shown in a
+    fault; a file whose folder has no place in `rank` is a fault itself."""
+    label = os.path.basename(tree)
+    for path in source_files(tree):
+        own = module_folder(tree, path)
+        shown = os.path.relpath(path, root)
+        if own not in rank:
+            faults.append(f"{shown}:1: the folder {label}/{own}/ has no place in the include order")
+            continue
+        yield path, own, shown
+
+
 def check_module(root, faults):
     module = os.path.join(root, "module")
-    for path in source_files(module):
-        own = module_folder(module, path)
-        shown = os.path.relpath(path, root)
-        if own not in RANK:
-            faults.append(f"{shown}:1: the folder module/{own}/ has no place in the include order")
-            continue
+    for path, own, shown in placed_files(root, module, RANK, faults):
         for number, name in includes(path):
             if name.startswith("."):
                 # A relative path names its folder by where it leads.
@@ -92,12 +100,7 @@ def check_minihost(root, faults):
     # include roots minihost/ and module/host/. A name found nowhere there is
     # looked up under module/ too, so that a reach past the boundary is named
     # even before it breaks the build.
-    for path in source_files(minihost):
-        own = module_folder(minihost, path)
-        shown = os.path.relpath(path, root)
-        if own not in HOST_RANK:
-            faults.append(f"{shown}:1: the folder minihost/{own}/ has no place in the include order")
-            continue
+    for path, own, shown in placed_files(root, minihost, HOST_RANK, faults):
         for number, name in includes(path):
             bases = [os.path.dirname(path), minihost, os.path.join(module, "host"), module]
             found = next((os.path.normpath(os.path.join(b, name)) for b in bases

@@ -6,20 +6,26 @@ FUZZ_SECONDS ?= 20
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all test demo examples asan-test bench fuzz clean
+.PHONY: all configure host test demo examples asan-test bench fuzz clean
 
-all:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+all: configure
 	cmake --build $(BUILD) -j $(JOBS)
+
+configure:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+
+# Only the module and minihost, for running programs.
+host: configure
+	cmake --build $(BUILD) -j $(JOBS) --target minihost
 
 test: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-demo: all
+demo: host
 	$(BUILD)/minihost run examples/world.prog --out out
 
 # Every example program; the templates of examples/NAME.prog go to out/NAME/.
-examples: all
+examples: host
 	@set -e; for p in examples/*.prog; do \
 	  n=$$(basename $$p .prog); echo "== $$p"; \
 	  $(BUILD)/minihost run $$p --out out/$$n; \

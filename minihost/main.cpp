@@ -69,6 +69,10 @@ int print_version(mh::Host& host, const std::string& module_path) {
 int main(int argc, char** argv) {
     if (argc < 2) return usage_error("no command given");
     std::string command = argv[1];
+    if (command == "--help" || command == "-h") {
+        std::cout << kUsage;
+        return 0;
+    }
     mh::HostSettings settings;
     std::string program_path;
     std::string module_path = std::getenv("KAVTERVO_MODULE") ? std::getenv("KAVTERVO_MODULE") : KAV_MODULE_PATH;

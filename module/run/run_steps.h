@@ -3,6 +3,40 @@
 
 #include "step/run_state.h"
 
+// One run's state: what it shares with the writers, and its own values.
+struct Run {
+    ProcState state;
+    RunLocals locals;
+};
+
+inline DataHandle data_option(const ParsedStatement* s, int slot) {
+    return s->options[slot].kind != OPTION_NOT_GIVEN ? s->options[slot].value.handle : nullptr;
+}
+
+// Sets the run's return code; false, so that the run stops.
+inline bool end_run(Run& r, int32_t code) {
+    r.locals.return_code = code;
+    return false;
+}
+
+inline HostAllocator* factory_allocator(Run& r) { return r.locals.root_factory->allocator; }
+
+// The run's phases, in the order procedure_main calls them, with the file
+// each is in. A phase that answers false has ended the run.
+bool set_up_and_parse(Run& r);                // setup_and_parse.cpp
+bool create_manager(Run& r);                  // manager_and_first_pass.cpp
+bool first_pass(Run& r);
+bool check_response_data(Run& r);             // data_checks.cpp
+bool check_plot_data(Run& r);
+bool check_map_data(Run& r);
+bool create_streams_and_collections(Run& r);  // streams_and_output.cpp
+bool prepare_output(Run& r);
+bool second_pass(Run& r);                     // second_pass.cpp
+void legends_titles_and_maps(Run& r);
+bool compose_template(Run& r);                // compose_template.cpp
+bool submit(Run& r);                          // submit_and_clean_up.cpp
+void clean_up(Run& r);
+
 // Titles, the BY line and footnotes.
 void write_titles_and_footnotes(ProcState* state, HostObject* title_stream, HostObject* footnote_stream,
                                 HostObject* dynamic_title_names);

@@ -1,0 +1,208 @@
+// The driver: predicts each production from the tables, matches the
+// terminals and reports a statement that does not fit them.
+#include "parser/statement_run.h"
+
+#include <cctype>
+
+#include "core/text.h"
+
+namespace mh {
+
+constexpr size_t MAX_STACK = 100000;
+
+size_t StatementRun::proc_word_end(const std::string& text) {
+    size_t i = text.find_first_not_of(" \t\r\n\f\v");
+    if (i == std::string::npos) return 0;
+    size_t j = i;
+    while (j < text.size() && (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '_')) ++j;
+    return upper_text(text.substr(i, j - i)) == "PROC" ? j : 0;
+}
+
+Token& StatementRun::look() {
+    if (!have_) {
+        la_ = lexer_.next();
+        have_ = true;
+    }
+    return la_;
+}
+
+// A number written as digits, a period and digits ("8.2", "8.") is also
+// the format name w.d where the grammar wants a format and not a number.
+static bool format_shaped(const Token& t) {
+    if (t.code != TOKEN_NBR) return false;
+    size_t dot = t.text.find('.');
+    if (dot == std::string::npos || dot == 0) return false;
+    for (size_t i = 0; i < t.text.size(); ++i)
+        if (i != dot && !std::isdigit(static_cast<unsigned char>(t.text[i]))) return false;
+    return true;
+}
+
+bool StatementRun::matches(int terminal, const Token& t) const {
+    if (t.code == TOKEN_NAMEX && t.keyword) return terminal == t.keyword || terminal == TOKEN_NAMEX;
+    return terminal == t.code;
+}
+
+bool StatementRun::run() {
+    stack_.push_back(g_.first_nonterminal());
+    while (!stack_.empty()) {
+        if (stack_.size() > MAX_STACK) {
+            message(MSG_BAD_GRAMMAR, "its productions do not end");
+            return false;
+        }
+        int symbol = stack_.back();
+        stack_.pop_back();
+        if (symbol < 0) {
+            if (!perform(-symbol - 1)) return false;
+            continue;
+        }
+        Token& t = look();
+        if (t.bad) {
+            message(MSG_BAD_TOKEN, t.line, t.text.c_str());
+            return false;
+        }
+        if (symbol <= g_.terminal_count()) {
+            if (symbol == TOKEN_FMT && format_shaped(t)) t.code = TOKEN_FMT;
+            if (!matches(symbol, t)) {
+                syntax_error(symbol, t);
+                return false;
+            }
+            Token matched = t;
+            have_ = false;
+            if (!deliver(symbol, matched)) return false;
+            continue;
+        }
+        int k = symbol - g_.first_nonterminal();
+        int p = -1;
+        if (t.keyword) p = g_.predict(k, t.keyword);
+        if (p < 0) p = g_.predict(k, t.code);
+        if (p < 0 && format_shaped(t) && (p = g_.predict(k, TOKEN_FMT)) >= 0) t.code = TOKEN_FMT;
+        if (p < 0) {
+            syntax_error(symbol, t);
+            return false;
+        }
+        int count = 0;
+        const int16_t* rhs = g_.rhs(p, count);
+        for (int i = 0; i < count; ++i) stack_.push_back(rhs[i]);
+    }
+    return true;
+}
+
+bool StatementRun::deliver(int terminal, const Token& t) {
+    if (ctx_.mode & PARSE_MODE_SYN)
+        trace("SYN: line " + std::to_string(t.line) + ": " + shown(t) + " read as " + describe(terminal));
+    bool as_keyword = t.code == TOKEN_NAMEX && t.keyword && terminal == t.keyword;
+    if (keyword_pending_ && stmt_) {
+        keyword_pending_ = false;
+        std::string k = upper_text(t.text);
+        std::memset(stmt_->keyword, ' ', sizeof stmt_->keyword);
+        std::memcpy(stmt_->keyword, k.data(), k.size() < sizeof stmt_->keyword ? k.size() : sizeof stmt_->keyword);
+    }
+    if (as_keyword) option_ = upper_text(t.text);
+    if (dataset_name_pending_) {
+        dataset_name_pending_ = false;
+        dataset_name_ = t;
+        dataset_options_.clear();
+    }
+    if (variable_name_pending_) {
+        variable_name_pending_ = false;
+        if (item_names_.empty()) item_line_ = t.line;
+        item_names_.push_back(t.text);
+    }
+    if (range_pending_ || store_.slot >= 0) {
+        if (range_pending_ && !check_range(t)) return false;
+        if (store_.slot >= 0 && !store(t)) return false;
+    }
+    return true;
+}
+
+std::string StatementRun::describe(int terminal) const {
+    switch (terminal) {
+    case TOKEN_ENDJB: return "\";\"";
+    case TOKEN_NAMEX: return "a name";
+    case TOKEN_QS: return "a quoted string";
+    case TOKEN_INT: return "an integer";
+    case TOKEN_NBR: return "a number";
+    case TOKEN_COMPOUND: return "a two-level name";
+    case TOKEN_FMT: return "a format name";
+    case TOKEN_DATE: return "a date literal";
+    case TOKEN_TIME: return "a time literal";
+    case TOKEN_DATETIME: return "a datetime literal";
+    case TOKEN_MISSING: return "a missing value";
+    case TOKEN_VLITERAL: return "a name literal";
+    default: break;
+    }
+    if (terminal == g_.end_marker()) return "the end of the statement";
+    std::string text = g_.terminal_text(terminal);
+    if (text.size() > 1 && text.back() == '$') text.pop_back();
+    return text;
+}
+
+std::string StatementRun::shown(const Token& t) const {
+    if (t.code == TOKEN_ENDJB) return "the end of the statement";
+    if (t.code == TOKEN_QS) return "'" + t.text + "'";
+    return "\"" + t.text + "\"";
+}
+
+std::string StatementRun::expected(int symbol) const {
+    // The cheapest completion from here: the failing symbol, then what is
+    // still on the stack, up to the end of the statement.
+    std::vector<int> terminals;
+    bool ended = false;
+    auto add = [&](int s) {
+        if (s < 0 || ended) return;
+        std::vector<int> more;
+        if (s <= g_.terminal_count()) more.push_back(s);
+        else more = g_.continuation(s - g_.first_nonterminal());
+        for (int t : more) {
+            if (t == TOKEN_ENDJB || t == g_.end_marker()) {
+                ended = true;
+                return;
+            }
+            terminals.push_back(t);
+        }
+    };
+    add(symbol);
+    for (size_t i = stack_.size(); i-- > 0 && !ended && terminals.size() < 6;) add(stack_[i]);
+    if (terminals.empty()) return describe(TOKEN_ENDJB);
+    std::string out;
+    for (size_t i = 0; i < terminals.size() && i < 6; ++i) {
+        if (!out.empty()) out += ' ';
+        out += describe(terminals[i]);
+    }
+    if (terminals.size() > 6) out += " ...";
+    return out;
+}
+
+std::string StatementRun::statement_keywords(int symbol) const {
+    // The keywords that may begin a statement here, from the prediction row.
+    std::string out;
+    if (symbol <= g_.terminal_count()) return describe(symbol);
+    int k = symbol - g_.first_nonterminal();
+    for (int t = g_.token_classes() + 1; t < g_.end_marker(); ++t) {
+        if (g_.predict(k, t) < 0) continue;
+        std::string word = describe(t);
+        // The statement that opens the step is no choice after it.
+        if (!first_ && word == ctx_.step.procedure) continue;
+        out += (out.empty() ? "" : ", ") + word;
+    }
+    return out.empty() ? expected(symbol) : out;
+}
+
+void StatementRun::syntax_error(int symbol, const Token& t) {
+    std::string what = shown(t);
+    std::string want = expected(symbol);
+    if (t.code == TOKEN_ENDJB) {
+        message(MSG_ENDS_EARLY, t.line, want.c_str());
+    } else if (!stmt_ && t.code == TOKEN_NAMEX) {
+        message(MSG_NOT_A_STATEMENT, t.line, what.c_str(), ctx_.step.procedure.c_str(),
+                statement_keywords(symbol).c_str());
+    } else if (stmt_ && t.code == TOKEN_NAMEX && symbol > g_.terminal_count()) {
+        std::string keyword(stmt_->keyword, sizeof stmt_->keyword);
+        while (!keyword.empty() && keyword.back() == ' ') keyword.pop_back();
+        message(MSG_NOT_AN_OPTION, t.line, what.c_str(), keyword.c_str(), want.c_str());
+    } else {
+        message(MSG_SYNTAX, t.line, what.c_str(), want.c_str());
+    }
+}
+
+}  // namespace mh

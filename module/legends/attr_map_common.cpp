@@ -118,11 +118,11 @@ int32_t write_attr_var_statements(ProcState* state, HostObject* iterator, HostOb
 int32_t begin_map_id(MapId& map, ProcState* state, HostObject* iterator, HostObject* out, const BoundVariable* id,
                      int32_t length, const char* prefix, const char* keyword, bool discrete, int32_t* map_type) {
     map.previous_length = 0;
-    if (length == 0 || length > ATTRMAP_ID_FIELD) return 0;
+    if (length == 0 || length > map.id_limit || !map.previous_id) return 0;
     std::memcpy(map.previous_id, id->value, static_cast<size_t>(length));
     uppercase_in_place(map.previous_id, length);
     map.map_name_length =
-        format_to_buffer(map.map_name, ATTRMAP_NAME_FIELD, "%s%.*s", prefix, length, map.previous_id);
+        format_to_buffer(map.map_name, sizeof map.map_name, "%s%.*s", prefix, length, map.previous_id);
     int32_t matches = write_attr_var_statements(state, iterator, out, keyword, id->value, length, map.map_name,
                                                 map.map_name_length, discrete, map_type);
     if (matches > 0) map.previous_length = length;
@@ -135,12 +135,20 @@ int32_t write_attr_maps(HostObject* registry, DataHandle data, ProcState* state,
     HostObject* iterator = get_iterator(registry);
     if (!iterator) return -1;
     MapRows& rows = *writer.rows;
+    uint64_t field_size = 0;
     int32_t status = bind_observation(data, state->current_data_object->allocator, &rows.observation);
     if (status == 0) {
         rows.id = find_bound_variable(&rows.observation, "id", 2);
-        if (writer.scan(writer.maps) && rows.id && rows.id->info.type == VARIABLE_CHARACTER)
-            status = writer.end(writer.maps, walk_rows(rows, iterator, writer));
+        if (writer.scan(writer.maps) && rows.id && rows.id->info.type == VARIABLE_CHARACTER) {
+            // Longer ids have no map, so the field need not hold more.
+            field_size = static_cast<uint64_t>(max_int(1, min_int(rows.id->info.length, rows.map.id_limit)));
+            rows.map.previous_id = static_cast<char*>(host_alloc(rows.map.id_allocator, field_size));
+            status = rows.map.previous_id ? writer.end(writer.maps, walk_rows(rows, iterator, writer)) : -1;
+        }
     }
+    if (rows.map.previous_id)
+        rows.map.id_allocator->free(rows.map.id_allocator, rows.map.previous_id, field_size, 0);
+    rows.map.previous_id = nullptr;
     release_observation(&rows.observation);
     release_object(iterator);
     return status < 0 ? status : 0;

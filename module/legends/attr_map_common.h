@@ -9,10 +9,13 @@
 #include "step/data_reading.h"
 #include "step/run_state.h"
 
-// An id longer than this is reported when the ids are collected and has no
-// map: the id fields of the writers hold this many characters.
-constexpr int32_t ATTRMAP_ID_FIELD = 32;
+// An id longer than its writer's limit is reported when the ids are
+// collected and has no map. The range writer's id fields hold 32
+// characters; a discrete id may be as long as the map name it gives still
+// fits the map-name field ("__ATTRMAP__" and the id).
 constexpr int32_t ATTRMAP_NAME_FIELD = 100;
+constexpr int32_t RANGE_MAP_ID_LIMIT = 32;
+constexpr int32_t DISCRETE_MAP_ID_LIMIT = ATTRMAP_NAME_FIELD - 11;
 
 // The trimmed length of the id in the observation buffer (its text is the
 // variable's place there).
@@ -34,9 +37,11 @@ bool keyword_is(const char* text, int32_t length, const char* word);
 
 // The id of the map being written.
 struct MapId {
-    char previous_id[ATTRMAP_ID_FIELD];   // upper-cased
-    int32_t previous_length;              // 0: no map of an id being written
-    char map_name[ATTRMAP_NAME_FIELD];
+    int32_t id_limit;             // set by the writer: its longest id
+    HostAllocator* id_allocator;  // set by the writer: for previous_id
+    char* previous_id;            // upper-cased; the id's stored length, at most id_limit
+    int32_t previous_length;      // 0: no map of an id being written
+    char map_name[ATTRMAP_NAME_FIELD + 1];
     int32_t map_name_length;
 };
 
@@ -70,14 +75,15 @@ struct MapRowWriter {
 // binds the rows, and when the data set has a character id and the
 // writer's columns, hands each row to `writer` in order (to first_row when
 // its id differs, without regard to case, from the id of the map being
-// written, else to next_row), then to end. Answers 0 or a negative status.
+// written, else to next_row), then to end. The id field comes from the
+// map's id_allocator. Answers 0 or a negative status.
 int32_t write_attr_maps(HostObject* registry, DataHandle data, ProcState* state, const MapRowWriter& writer);
 
 // A new id begins: forms the map name (`prefix` and the id upper-cased) and
 // writes the attribute-variable statements of the id (below). When at
 // least one is written the id becomes the map's id; otherwise no map is
-// being written. Blank ids, and ids longer than the field (reported when
-// the ids were collected), have no map. Answers the number of statements
+// being written. Blank ids, and ids longer than the writer's limit
+// (reported when the ids were collected), have no map. Answers the number of statements
 // written, or a negative status.
 int32_t begin_map_id(MapId& map, ProcState* state, HostObject* iterator, HostObject* out, const BoundVariable* id,
                      int32_t length, const char* prefix, const char* keyword, bool discrete, int32_t* map_type);

@@ -13,13 +13,15 @@ int32_t collect_attr_map_ids(HostObject*, DataHandle data, ProcState* state, Hos
         end_read(data);
         return 1;
     }
-    const char* option = ids == state->range_map_ids ? "RATTRMAP" : "DATTRMAP";
+    bool range = ids == state->range_map_ids;
+    const char* option = range ? "RATTRMAP" : "DATTRMAP";
+    int32_t limit = range ? RANGE_MAP_ID_LIMIT : DISCRETE_MAP_ID_LIMIT;
     for (int32_t row = 1; next_observation(&observation); ++row) {
         int32_t n = row_id_length(id);
         if (n == 0) continue;
         // The id keeps its case and its leading blanks.
-        if (n > ATTRMAP_ID_FIELD) {
-            issue_message(CATALOG_TERVO, MSG_ATTRMAP_ID_TOO_LONG, row, n, id->value, option);
+        if (n > limit) {
+            issue_message(CATALOG_TERVO, MSG_ATTRMAP_ID_TOO_LONG, row, n, id->value, option, limit, limit);
             continue;
         }
         status = add_item(ids, arg_string(0, make_string(id->value, n)), arg_int(0, 1));

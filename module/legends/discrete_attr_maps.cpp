@@ -280,6 +280,8 @@ int32_t write_discrete_attr_maps(HostObject* factory, DataHandle dattrmap, ProcS
     m.state = state;
     m.out = out;
     m.map_type = VARIABLE_NUMERIC;
+    m.rows.map.id_limit = DISCRETE_MAP_ID_LIMIT;
+    m.rows.map.id_allocator = out->allocator;
     return write_attr_maps(state->discrete_map_vars, dattrmap, state,
                            {&m, &m.rows, scan_columns, next_row, first_row, end_maps});
 }

@@ -284,6 +284,8 @@ int32_t write_range_attr_maps(HostObject* factory, DataHandle rattrmap, ProcStat
     m.state = state;
     m.factory = factory;
     m.out = out;
+    m.rows.map.id_limit = RANGE_MAP_ID_LIMIT;
+    m.rows.map.id_allocator = state->current_data_object->allocator;
     return write_attr_maps(state->range_map_vars, rattrmap, state,
                            {&m, &m.rows, scan_columns, next_row, first_row, end_maps});
 }

@@ -30,19 +30,94 @@ struct RangeMaps {
     const BoundVariable* altcolor;
     const BoundVariable* model_style;
     const BoundVariable* alt_model_style;
-    bool numbered;                // the data set has COLORMODEL1
-    bool alt_numbered;            // the data set has ALTCOLORMODEL1
+    bool numbered;                // the numbered colour model is used
+    bool alt_numbered;            // the numbered alternate colour model is used
+    // The numbered columns of each model, found once: entry k-1 is
+    // COLORMODELk (ALTCOLORMODELk), null when the data set lacks it.
+    const BoundVariable** models;
+    const BoundVariable** alt_models;
+    int32_t model_slots;          // entries of each table
     HostObject* body;             // the open map, null when none
     bool failed;                  // a row of the current id failed
 };
 
-// Checks every numbered color model column that a row could use.
-void scan_models(const BoundObservation* observation, const char* prefix) {
-    for (int32_t k = 1; k <= observation->count; ++k) {
+// The length of what follows `prefix` in `name` (upper-cased, `length`
+// bytes) when that begins with a digit; else 0.
+int32_t after_prefix(const char* name, int32_t length, const char* prefix) {
+    int32_t p = safe_strlen(prefix);
+    if (length <= p || std::memcmp(name, prefix, static_cast<size_t>(p)) != 0 || name[p] < '0' || name[p] > '9')
+        return 0;
+    return length - p;
+}
+
+// True when the `n` characters of `text` read as the integer 1 (1, 01, ...).
+bool reads_as_one(const char* text, int32_t n) {
+    int64_t used = 0, value = 0;
+    return parse_integer(text, n, 0, &used, &value) == 0 && used == n && value == 1;
+}
+
+// k when `name` (upper-cased) is `prefix` followed by k as "%d" writes it;
+// else 0.
+int32_t column_number(const char* name, int32_t length, const char* prefix) {
+    int32_t n = after_prefix(name, length, prefix);
+    const char* digits = name + length - n;
+    if (n == 0 || n > 9 || digits[0] == '0') return 0;
+    int32_t k = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        if (digits[i] < '0' || digits[i] > '9') return 0;
+        k = k * 10 + (digits[i] - '0');
+    }
+    return k;
+}
+
+// Reports the first numbered column of a model that is numeric (a row's
+// list ends before it).
+void check_model(const BoundVariable* const* columns, int32_t slots, const char* prefix) {
+    for (int32_t k = 1; k <= slots && columns[k - 1]; ++k) {
+        if (columns[k - 1]->info.type == VARIABLE_CHARACTER) continue;
         char name[20];
         format_to_buffer(name, sizeof name, "%s%d", prefix, k);
-        if (!text_column(observation, name, "RATTRMAP")) return;
+        issue_message(CATALOG_TERVO, MSG_ATTRMAP_COLUMN_NOT_CHARACTER, name, "RATTRMAP");
+        return;
     }
+}
+
+// One pass over the variables: sets the numbered flags (a name that is
+// ALTCOLORMODEL or COLORMODEL followed by a number that reads as 1) and
+// files every numbered column under its number, so that no row has to
+// look a column up by name. False when the tables cannot be had.
+bool scan_models(RangeMaps& m) {
+    const BoundObservation* o = &m.rows.observation;
+    m.model_slots = o->count;
+    uint64_t size = static_cast<uint64_t>(o->count) * sizeof(const BoundVariable*);
+    m.models = static_cast<const BoundVariable**>(host_alloc_flags(o->allocator, size, ALLOC_BASE | ALLOC_ZERO));
+    m.alt_models = static_cast<const BoundVariable**>(host_alloc_flags(o->allocator, size, ALLOC_BASE | ALLOC_ZERO));
+    if (!m.models || !m.alt_models) return false;
+    for (int32_t v = 0; v < o->count; ++v) {
+        const NameField& field = o->variables[v].info.name;
+        char name[NAME_MAX_LENGTH];
+        int32_t n = min_int(field.length, NAME_MAX_LENGTH);
+        if (n <= 0) continue;
+        std::memcpy(name, field.text, static_cast<size_t>(n));
+        uppercase_in_place(name, n);
+        int32_t alt = m.alt_numbered ? 0 : after_prefix(name, n, "ALTCOLORMODEL");
+        int32_t plain = alt > 0 || m.numbered ? 0 : after_prefix(name, n, "COLORMODEL");
+        if (alt > 0) m.alt_numbered = reads_as_one(name + n - alt, alt);
+        if (plain > 0) m.numbered = reads_as_one(name + n - plain, plain);
+        int32_t k = column_number(name, n, "COLORMODEL");
+        if (k > 0 && k <= o->count && !m.models[k - 1]) m.models[k - 1] = &o->variables[v];
+        k = column_number(name, n, "ALTCOLORMODEL");
+        if (k > 0 && k <= o->count && !m.alt_models[k - 1]) m.alt_models[k - 1] = &o->variables[v];
+    }
+    return true;
+}
+
+void release_models(RangeMaps& m) {
+    HostAllocator* allocator = m.rows.observation.allocator;
+    uint64_t size = static_cast<uint64_t>(m.model_slots) * sizeof(const BoundVariable*);
+    if (m.models) allocator->free(allocator, m.models, size, 0);
+    if (m.alt_models) allocator->free(allocator, m.alt_models, size, 0);
+    m.models = m.alt_models = nullptr;
 }
 
 // Rows need a lower bound.
@@ -55,14 +130,13 @@ bool scan_columns(void* maps) {
     m.excludemax = find_bound_variable(o, "excludemax", 10);
     m.color = text_column(o, "COLOR", "RATTRMAP");
     m.altcolor = text_column(o, "ALTCOLOR", "RATTRMAP");
-    m.numbered = find_bound_variable(o, "COLORMODEL1", 11) != nullptr;
-    m.alt_numbered = find_bound_variable(o, "ALTCOLORMODEL1", 14) != nullptr;
+    if (!scan_models(m)) return false;
     if (m.numbered)
-        scan_models(o, "COLORMODEL");
+        check_model(m.models, m.model_slots, "COLORMODEL");
     else
         m.model_style = text_column(o, "COLORMODELSTYLE", "RATTRMAP");
     if (m.alt_numbered)
-        scan_models(o, "ALTCOLORMODEL");
+        check_model(m.alt_models, m.model_slots, "ALTCOLORMODEL");
     else
         m.alt_model_style = text_column(o, "ALTCOLORMODELSTYLE", "RATTRMAP");
     return m.min != nullptr;
@@ -156,9 +230,10 @@ int32_t write_max(RangeMaps& m) {
     return 0;
 }
 
-// A color model: the numbered columns PREFIX1, PREFIX2, ... up to the first
-// that is absent or blank, each at its stored width; else the style column.
-void write_model(RangeMaps& m, bool numbered, const char* prefix, const char* list_option,
+// A color model: the numbered columns 1, 2, ... of `columns` up to the
+// first that is absent or blank, each at its stored width; else the style
+// column.
+void write_model(RangeMaps& m, bool numbered, const BoundVariable* const* columns, const char* list_option,
                  const BoundVariable* style, const char* style_option) {
     HostObject* body = m.body;
     if (!numbered) {
@@ -169,10 +244,8 @@ void write_model(RangeMaps& m, bool numbered, const char* prefix, const char* li
         return;
     }
     bool any = false;
-    for (int32_t k = 1; k <= m.rows.observation.count; ++k) {
-        char name[20];
-        int32_t n = format_to_buffer(name, sizeof name, "%s%d", prefix, k);
-        const BoundVariable* v = find_bound_variable(&m.rows.observation, name, n);
+    for (int32_t k = 1; k <= m.model_slots; ++k) {
+        const BoundVariable* v = columns[k - 1];
         // Numeric ones were reported by the scan.
         if (!v || v->info.type != VARIABLE_CHARACTER || trimmed_value(v) == 0) break;
         if (!any) write_text(body, list_option);
@@ -185,8 +258,8 @@ void write_model(RangeMaps& m, bool numbered, const char* prefix, const char* li
 
 void write_colors(RangeMaps& m) {
     HostObject* body = m.body;
-    write_model(m, m.numbered, "COLORMODEL", " rangecolormodel=(", m.model_style, " rangecolorModel=");
-    write_model(m, m.alt_numbered, "ALTCOLORMODEL", " rangealtcolormodel=(", m.alt_model_style,
+    write_model(m, m.numbered, m.models, " rangecolormodel=(", m.model_style, " rangecolorModel=");
+    write_model(m, m.alt_numbered, m.alt_models, " rangealtcolormodel=(", m.alt_model_style,
                 " rangeAltColorModel=");
     if (m.color && trimmed_value(m.color) > 0) {
         write_text(body, " rangeColor=");
@@ -286,6 +359,8 @@ int32_t write_range_attr_maps(HostObject* factory, DataHandle rattrmap, ProcStat
     m.out = out;
     m.rows.map.id_limit = RANGE_MAP_ID_LIMIT;
     m.rows.map.id_allocator = state->current_data_object->allocator;
-    return write_attr_maps(state->range_map_vars, rattrmap, state,
-                           {&m, &m.rows, scan_columns, next_row, first_row, end_maps});
+    int32_t status = write_attr_maps(state->range_map_vars, rattrmap, state,
+                                     {&m, &m.rows, scan_columns, next_row, first_row, end_maps});
+    release_models(m);
+    return status;
 }

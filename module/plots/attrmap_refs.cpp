@@ -70,11 +70,16 @@ HostString attrvar_name_of(ProcState* state, const char* name, int32_t name_leng
     char upper[NAME_BUFFER_SIZE];
     HostString key = make_string(upper, upper_copy(upper, name, name_length));
     if (HostString known = registered(state->attrvar_names, key)) return known;
-    state->attrvar_count += 1;
-    char buffer[ATTRVAR_NAME_SIZE];
-    int32_t length = format_to_buffer(buffer, ATTRVAR_NAME_SIZE, "__ATTRVAR%d__", state->attrvar_count);
-    if (length <= 0) return nullptr;
-    HostString made = make_string(buffer, length);
+    // A reference name of the step can read like a generated name (map id
+    // "_" and a variable ATTRVAR1__): such a number is passed over.
+    HostString made = nullptr;
+    do {
+        state->attrvar_count += 1;
+        char buffer[ATTRVAR_NAME_SIZE];
+        int32_t length = format_to_buffer(buffer, ATTRVAR_NAME_SIZE, "__ATTRVAR%d__", state->attrvar_count);
+        if (length <= 0) return nullptr;
+        made = make_string(buffer, length);
+    } while (has_key(state->name_use_counts, arg_string(0, made)) == 1);
     if (add_item(state->attrvar_names, arg_string(0, key), arg_string(0, made)) < 0) return nullptr;
     return made;
 }

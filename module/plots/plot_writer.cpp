@@ -6,6 +6,7 @@
 #include "host/host_objects.h"
 #include "plots/plot_pieces.h"
 #include "plots/plot_roles.h"
+#include "step/attr_var_names.h"
 #include "step/run_support.h"
 #include "step/statement_slots.h"
 #include "text/text_primitives.h"
@@ -188,15 +189,57 @@ int32_t write_statement(ParsedStatement* statement, ProcState* state, PlotStatem
     return 0;
 }
 
+// The ATTRID= and RATTRID= texts, each when its data set is usable.
+void take_map_ids(const ParsedStatement* statement, const ProcState* state, PlotStatementState* plot) {
+    if (state->dattrmap_valid)
+        plot->attrmap_id_length = take_identifier(statement, SLOT_PLOT_ATTRID, plot->attrmap_id,
+                                                  static_cast<int32_t>(sizeof plot->attrmap_id));
+    if (state->rattrmap_valid)
+        plot->rangemap_id_length = take_identifier(statement, SLOT_PLOT_RATTRID, plot->rangemap_id,
+                                                   static_cast<int32_t>(sizeof plot->rangemap_id));
+}
+
 }  // namespace
 
 int32_t write_plot_statement(ParsedStatement* statement, ProcState* state, HostObject* stream) {
     PlotStatementState plot{};
-    if (state->dattrmap_valid)
-        plot.attrmap_id_length =
-            take_identifier(statement, SLOT_PLOT_ATTRID, plot.attrmap_id, static_cast<int32_t>(sizeof plot.attrmap_id));
-    if (state->rattrmap_valid)
-        plot.rangemap_id_length = take_identifier(statement, SLOT_PLOT_RATTRID, plot.rangemap_id,
-                                                  static_cast<int32_t>(sizeof plot.rangemap_id));
+    take_map_ids(statement, state, &plot);
     return write_statement(statement, state, &plot, stream);
+}
+
+void reserve_attrmap_ref_names(const ParsedStatement* first, ProcState* state, bool name_literals) {
+    for (const ParsedStatement* s = first; s; s = s->next) {
+        StatementKind kind = statement_kind(s);
+        bool region = kind == STATEMENT_CHOROMAP;
+        if (!region && kind != STATEMENT_SCATTER && kind != STATEMENT_SERIES && kind != STATEMENT_BUBBLE &&
+            kind != STATEMENT_TEXT)
+            continue;
+        PlotStatementState plot{};
+        take_map_ids(s, state, &plot);
+        const struct {
+            const char* text;
+            int32_t length;
+            HostObject* ids;
+        } ids[] = {{plot.attrmap_id, plot.attrmap_id_length, state->discrete_map_ids},
+                   {plot.rangemap_id, plot.rangemap_id_length, state->range_map_ids}};
+        DataHandle data = region ? (state->response_data ? state->response_data : state->map_data) : state->plot_data;
+        const int slots[] = {SLOT_PLOT_GROUP, SLOT_PLOT_COLORRESPONSE, SLOT_CHOROMAP_RESPONSE};
+        for (int slot : slots) {
+            int32_t number = slot_variable(s, slot);
+            VariableInfo info{};
+            if (number == 0 || !data || get_variable_info(data, number, &info) != 0) continue;
+            for (const auto& id : ids) {
+                // A generated name begins with "__": only an id that begins
+                // with "_" gives a reference name that can read like one.
+                if (id.length == 0 || id.text[0] != '_' ||
+                    has_key(id.ids, arg_string(0, make_string(id.text, id.length))) != 1)
+                    continue;
+                char ref[ATTRMAP_REF_NAME_SIZE];
+                int32_t ref_length = format_attrmap_ref_name(ref, id.text, id.length, info.name.text,
+                                                             variable_name_length(info), name_literals);
+                MsgArg key = arg_string(0, make_string(ref, ref_length));
+                if (has_key(state->name_use_counts, key) == 0) add_item(state->name_use_counts, key, arg_int(0, 1));
+            }
+        }
+    }
 }

@@ -4,6 +4,7 @@
 
 #include "host/host_objects.h"
 #include "legends/legend_writers.h"
+#include "plots/plot_writer.h"
 #include "run/run_steps.h"
 #include "step/run_support.h"
 #include "step/statement_slots.h"
@@ -123,6 +124,9 @@ bool prepare_output(Run& r) {
             collect_attr_map_ids(l.root_factory, data_option(l.proc_statement, SLOT_PROC_RATTRMAP), &ps,
                                  ps.range_map_ids);
     }
+
+    // Attribute-variable names are made in BY mode only.
+    if (ps.by_groups == 1) reserve_attrmap_ref_names(l.proc_statement->next, &ps, l.name_literals);
 
     if (statement_flag(l.proc_statement->flags, FLAG_PROC_CYCLEATTRS)) {
         ps.cycle_mode = 1;

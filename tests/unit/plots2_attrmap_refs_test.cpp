@@ -25,7 +25,8 @@ protected:
         HostObject* root = nullptr;
         ASSERT_EQ(get_root_object(&root), 0);
         for (HostObject** field : {&ps_.discrete_map_ids, &ps_.range_map_ids, &ps_.discrete_map_vars,
-                                   &ps_.range_map_vars, &ps_.attrvar_names, &ps_.attrvar_list}) {
+                                   &ps_.range_map_vars, &ps_.attrvar_names, &ps_.attrvar_list,
+                                   &ps_.name_use_counts}) {
             *field = create_object(root, "collection", "associativearray");
             ASSERT_NE(*field, nullptr);
         }
@@ -67,6 +68,17 @@ TEST_F(AttrMapRefsTest, AttributeVariableNamesAreGivenOncePerVariable) {
     EXPECT_EQ(text_of(attrvar_name_of(&ps_, "g", 1)), "__ATTRVAR1__");
     EXPECT_EQ(ps_.attrvar_count, 2);
     EXPECT_EQ(text_of(registered(ps_.attrvar_names, "H")), "__ATTRVAR2__");
+    EXPECT_EQ(log(), "");
+}
+
+TEST_F(AttrMapRefsTest, AttributeVariableNamesPassOverNamesInUse) {
+    // Reference names of the step, entered before any name is made.
+    add_item(ps_.name_use_counts, arg_string(0, str("__ATTRVAR1__")), arg_int(0, 1));
+    add_item(ps_.name_use_counts, arg_string(0, str("__ATTRVAR3__")), arg_int(0, 1));
+    EXPECT_EQ(text_of(attrvar_name_of(&ps_, "g", 1)), "__ATTRVAR2__");
+    EXPECT_EQ(text_of(attrvar_name_of(&ps_, "h", 1)), "__ATTRVAR4__");
+    EXPECT_EQ(text_of(attrvar_name_of(&ps_, "g", 1)), "__ATTRVAR2__");
+    EXPECT_EQ(ps_.attrvar_count, 4);
     EXPECT_EQ(log(), "");
 }
 

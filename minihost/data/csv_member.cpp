@@ -108,7 +108,7 @@ bool parse_format_text(const std::string& text, std::string& name, int32_t& widt
         name = "F";   // the plain w.d format
     }
     if (name[0] == '$' && !after.empty()) return false;
-    return true;
+    return name.size() <= sizeof(NameField::text);   // the format field of a VariableInfo
 }
 
 enum class SidecarField { Name, Type, Length, Label, Format };
@@ -202,8 +202,9 @@ bool read_sidecar_value(const CsvReader& r, const CsvCell& c, SidecarField field
         std::string name;
         if (!parse_format_text(v, name, e.format_width, e.format_decimals)) {
             error = r.error_at(c, "the format \"" + v +
-                                      "\" is not a format text. Write a name, an optional width and a period, "
-                                      "with decimals after it for numbers: best12. comma10.2 8.2 $char20.");
+                                      "\" is not a format text. Write a name of at most 32 characters, an "
+                                      "optional width and a period, with decimals after it for numbers: best12. "
+                                      "comma10.2 8.2 $char20.");
             return false;
         }
         if (std::string why = format_problem(name, e.format_width); !why.empty()) {
@@ -452,6 +453,14 @@ bool set_attributes(MemberLoad& m, const std::vector<SidecarEntry>& entries, con
             v.format = *e.format;
             v.format_width = e.format_width;
             v.format_decimals = e.format_decimals;
+            // A stored data set may name a format this host lacks: it is opened,
+            // and whoever formats the values learns that find_format fails.
+            if (!format_known(v.format))
+                m.table.warnings.push_back(located_warning(
+                    sidecar_path, e.line, e.format_column,
+                    "the format " + v.format + " of " + v.name +
+                        " is not known, so its values cannot be shown in it. The known formats are BEST, w.d, "
+                        "COMMA, DOLLAR, PERCENT and E for numbers and $, $CHAR and $UPCASE for characters."));
         }
     }
     for (const Variable& v : vars) {

@@ -47,8 +47,18 @@ CsvReader::CsvReader(const std::string& path, std::string_view text) : path_(pat
     }
 }
 
+namespace {
+std::string located_line(const char* level, const std::string& path, int line, int column, const std::string& what) {
+    return level + path + ", line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + what;
+}
+}  // namespace
+
 std::string located_error(const std::string& path, int line, int column, const std::string& what) {
-    return "ERROR: " + path + ", line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + what;
+    return located_line("ERROR: ", path, line, column, what);
+}
+
+std::string located_warning(const std::string& path, int line, int column, const std::string& what) {
+    return located_line("WARNING: ", path, line, column, what);
 }
 
 std::string text_fault(const std::string& path, std::string_view text) {

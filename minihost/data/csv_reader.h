@@ -12,6 +12,8 @@ namespace mh {
 // "ERROR: PATH, line L, column C: WHAT": every fault found at a place in a
 // data file is reported in this form.
 std::string located_error(const std::string& path, int line, int column, const std::string& what);
+// The same place with "WARNING: ", for what the data set is opened with all the same.
+std::string located_warning(const std::string& path, int line, int column, const std::string& what);
 
 // The located ERROR line of the first byte of `text` that is not UTF-8 or is
 // NUL, or "" when there is none: such a fault is reported before any other.

@@ -54,6 +54,7 @@ struct Table {
     int32_t record_length = 0;
     int64_t count = 0;
     std::vector<unsigned char, LargeAllocator<unsigned char>> rows;
+    std::vector<std::string> warnings;   // WARNING lines, logged whenever the table is opened
 
     const unsigned char* row(int64_t i) const { return rows.data() + i * record_length; }
     void finish_layout();         // offsets, record length and VariableInfo
@@ -199,8 +200,11 @@ int32_t transfer_bound_values(Binding& binding);
 std::shared_ptr<Table> load_csv_member(const std::string& csv_path, const std::string& sidecar_path,
                                        std::string& error);
 
-// What is wrong with an output format of a sidecar (a name minihost does
-// not know, a width it cannot fill), or "" when it can be used.
+// Whether minihost has the output format NAME (upper case). A sidecar may
+// name another: the variable keeps it, but find_format fails for it.
+bool format_known(const std::string& name);
+// What is wrong with the width of a sidecar's format that minihost has, or
+// "" when it can be used (or minihost does not have the format).
 std::string format_problem(const std::string& name, int32_t width);
 
 // Fills the descriptor of a data set.

@@ -37,6 +37,13 @@ const FormatDef kFormats[] = {
     {"$UPCASE", CHAR_UPCASE, FORMAT_CHARACTER, 8, 1, 32767},
 };
 
+// NAME in upper case; null when minihost does not know it.
+const FormatDef* by_name(const std::string& name) {
+    for (const FormatDef& f : kFormats)
+        if (name == f.name) return &f;
+    return nullptr;
+}
+
 const FormatDef* by_id(int32_t id) {
     for (const FormatDef& f : kFormats)
         if (f.id == id) return &f;
@@ -137,18 +144,13 @@ std::string numeric_text(FormatId id, double v, int width, int decimals) {
 
 }  // namespace
 
+bool mh::format_known(const std::string& name) { return by_name(name) != nullptr; }
+
 std::string mh::format_problem(const std::string& name, int32_t width) {
-    const FormatDef* f = nullptr;
-    for (const FormatDef& d : kFormats)
-        if (name == d.name) f = &d;
-    if (!f)
-        return "the format " + name +
-               " is not known. Use BEST, w.d, COMMA, DOLLAR, PERCENT or E for numbers and $, $CHAR or $UPCASE "
-               "for characters.";
-    if (width != 0 && (width < f->min_width || width > f->max_width))
-        return "the format " + name + std::to_string(width) + ". has a width outside " + std::to_string(f->min_width) +
-               " to " + std::to_string(f->max_width) + ". Give a width in that range.";
-    return "";
+    const FormatDef* f = by_name(name);
+    if (!f || width == 0 || (width >= f->min_width && width <= f->max_width)) return "";
+    return "the format " + name + std::to_string(width) + ". has a width outside " + std::to_string(f->min_width) +
+           " to " + std::to_string(f->max_width) + ". Give a width in that range.";
 }
 
 extern "C" int32_t mh_find_format(KernelObject*, const char* name, int64_t length, int32_t kind, FormatInfo* info,
@@ -159,13 +161,11 @@ extern "C" int32_t mh_find_format(KernelObject*, const char* name, int64_t lengt
     while (!n.empty() && (n.back() == ' ' || n.back() == '\0')) n.pop_back();
     for (char& c : n)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    for (const FormatDef& f : kFormats) {
-        if (n != f.name) continue;
-        if (info) *info = FormatInfo{f.default_width, 0, f.max_width, f.type};
-        if (format_id) *format_id = f.id;
-        return mh::DATA_OK;
-    }
-    return mh::DATA_NOT_FOUND;
+    const FormatDef* f = by_name(n);
+    if (!f) return mh::DATA_NOT_FOUND;
+    if (info) *info = FormatInfo{f->default_width, 0, f->max_width, f->type};
+    if (format_id) *format_id = f->id;
+    return mh::DATA_OK;
 }
 
 extern "C" int32_t mh_format_numeric_value(double value, int32_t width, int32_t decimals, int32_t format_id,

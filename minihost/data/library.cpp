@@ -177,6 +177,7 @@ bool parse_view(const std::string& path, const std::string& text, ViewText& view
 std::shared_ptr<const Table> filtered_table(const Table& base, const WhereFilter& filter) {
     auto table = std::make_shared<Table>();
     table->vars = base.vars;
+    table->warnings = base.warnings;
     table->finish_layout();
     for (int64_t r = 0; r < base.count; ++r) {
         const unsigned char* row = base.row(r);
@@ -322,6 +323,7 @@ DataSet* open_table(DataService& svc, std::shared_ptr<const Table> table, bool v
     ds->display_name = std::move(display_name);
     ds->table = std::move(table);
     fill_descriptor(ds->descriptor, library, member, view ? "VIEW" : "DATA", view ? -1 : ds->table->count);
+    for (const std::string& warning : ds->table->warnings) svc.host.log().line(warning);
     if (!apply_options(*ds, options, error)) return nullptr;
     ds->refilter();
     ds->current.assign(static_cast<size_t>(std::max<int32_t>(1, ds->table->record_length)), ' ');

@@ -190,6 +190,19 @@ int32_t write_continuous_response(HostObject* stream, const ParsedStatement* sta
     return 0;
 }
 
+// Whether an automatic group map will define the response's attribute
+// variable in BY mode. The maps come from the scan of the plot data, which
+// runs only when a plot of the step is grouped: an earlier one has set the
+// group variable, or a later one names GROUP=. Without the scan the
+// response is written as a plain column.
+bool group_maps_follow(const ParsedStatement* statement, const ProcState* state) {
+    if (!state->plot_data_object) return false;
+    if (state->group_var_name) return true;
+    for (const ParsedStatement* s = statement->next; s; s = s->next)
+        if (is_plot_statement(statement_kind(s)) && slot_variable(s, SLOT_PLOT_GROUP) != 0) return true;
+    return false;
+}
+
 int32_t write_discrete_response(HostObject* stream, const ParsedStatement* statement, ProcState* state,
                                 PlotStatementState* plot, int32_t number, const VariableInfo& info) {
     if (given_option(statement, SLOT_CHOROMAP_LEVELTYPE))
@@ -200,7 +213,7 @@ int32_t write_discrete_response(HostObject* stream, const ParsedStatement* state
     bool resolved = plot->attrmap_id_length > 0 &&
                     resolve_discrete_map_ref(state, plot->attrmap_id, plot->attrmap_id_length, info.name.text,
                                              name_length);
-    if (!resolved && state->by_groups != 1) {
+    if (!resolved && (state->by_groups != 1 || !group_maps_follow(statement, state))) {
         if (int32_t r = write_plot_role(stream, " colorGroup=", 12, nullptr, number, state)) return r;
     } else if (int32_t r = write_through_reference(stream, state, " colorGroup=", info.name.text, name_length, resolved,
                                                    plot->attrmap_id, plot->attrmap_id_length)) {

@@ -124,6 +124,46 @@ TEST_F(DataTest, SidecarCharacterLengthCutsLongerValues) {
     EXPECT_EQ(read_all(d), (Rows{{"abc"}, {"\xC3\xA9 "}}));
 }
 
+// A stored data set may name formats this host lacks: it is opened with a
+// WARNING per format, the variables keep name, width and decimals, and
+// find_format fails for them.
+TEST_F(DataTest, SidecarFormatsThatAreNotKnownAreKeptWithAWarning) {
+    write("f.csv", "when,code,pop\n21000,ab,5\n");
+    write("f.vars.csv",
+          "name,format\n"
+          "when,tally8.\n"
+          "code,$mark4.\n"
+          "pop,mine10.3\n");
+    write("v.view", "from f\nwhere pop > 1\n");
+    auto* d = open("f");
+    ASSERT_NE(d, nullptr) << error();
+    struct {
+        int number;
+        const char* format;
+        int32_t width, decimals;
+    } expected[] = {{1, "TALLY", 8, 0}, {2, "$MARK", 4, 0}, {3, "MINE", 10, 3}};
+    for (auto& e : expected) {
+        VariableInfo info{};
+        ASSERT_EQ(get_variable_info(d, e.number, &info), 0);
+        EXPECT_EQ(format_of(info), e.format);
+        EXPECT_EQ(info.format_width, e.width) << e.format;
+        EXPECT_EQ(info.format_decimals, e.decimals) << e.format;
+        FormatInfo found{};
+        int32_t id = -1;
+        EXPECT_NE(find_format(nullptr, info.format.text, info.format.length, FORMAT_KIND_OUTPUT, &found, &id), 0);
+        EXPECT_EQ(id, 0) << e.format;
+        std::string line = "WARNING: " + path("f.vars.csv") + ", line " + std::to_string(e.number + 1) +
+                           ", column " + std::to_string(e.number == 3 ? 5 : 6) +
+                           ": the format " + e.format;
+        EXPECT_NE(log().find(line), std::string::npos) << line << "\n" << log();
+    }
+    EXPECT_EQ(read_all(d), (Rows{{"21000", "ab", "5"}}));
+    // Every opening warns, through a view too.
+    size_t before = log().size();
+    ASSERT_NE(open("v"), nullptr) << error();
+    EXPECT_NE(log().find("the format TALLY of when is not known", before), std::string::npos) << log();
+}
+
 // ------------------------------------------------------------------ names
 
 TEST_F(DataTest, VariablesAreFoundWithoutRegardToCase) {
@@ -369,8 +409,12 @@ TEST_F(DataTest, MalformedInputIsAnErrorWithFileLineAndColumn) {
          "m.vars.csv", 2, 3, "for character values"},
         {"sidecar format text", {{"m.csv", "a\n1\n"}, {"m.vars.csv", "name,format\na,comma10\n"}}, "m",
          "m.vars.csv", 2, 3, "not a format text"},
-        {"sidecar format not known", {{"m.csv", "a\n1\n"}, {"m.vars.csv", "name,format\na,date9.\n"}}, "m",
-         "m.vars.csv", 2, 3, "format DATE is not known"},
+        {"sidecar format name too long",
+         {{"m.csv", "a\n1\n"}, {"m.vars.csv", "name,format\na,abcdefghijabcdefghijabcdefghijabc9.\n"}}, "m",
+         "m.vars.csv", 2, 3, "not a format text"},
+        {"sidecar format not known, of the wrong type",
+         {{"m.csv", "a\n1\n"}, {"m.vars.csv", "name,format\na,$mark4.\n"}}, "m", "m.vars.csv", 2, 3,
+         "for character values"},
         {"sidecar format too wide", {{"m.csv", "a\n1\n"}, {"m.vars.csv", "name,format\na,best40.\n"}}, "m",
          "m.vars.csv", 2, 3, "width outside 1 to 32"},
         {"numeric by sidecar, text in the member",

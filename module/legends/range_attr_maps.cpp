@@ -184,6 +184,8 @@ int32_t write_min(RangeMaps& m, bool* whole) {
     if (n == 0) return MSG_RANGE_MIN_MISSING;
     int64_t bad = verify_chars(text, n, kNumberChars, kNumberCharCount);
     if (bad < 0) {
+        // "5-7" or ".." are made of the same characters, but are no number.
+        if (!text_is_number(text, n)) return MSG_RANGE_MIN_KEYWORD;
         write_text(body, "Range ");
         write_text(body, text, n);
         return 0;
@@ -217,6 +219,7 @@ int32_t write_max(RangeMaps& m) {
         if (n == 0) return MSG_RANGE_MAX_INVALID;
         int64_t bad = verify_chars(text, n, kNumberChars, kNumberCharCount);
         if (bad > 0) return MSG_RANGE_MAX_INVALID;
+        if (bad < 0 && !text_is_number(text, n)) return MSG_RANGE_MAX_KEYWORD;
         if (bad < 0)
             write_text(body, text, n);
         else if (keyword_is(text, n, "_MAX_"))

@@ -1,5 +1,6 @@
 #include "text/number_text.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -13,4 +14,19 @@ int32_t format_exact_number(char* buffer, int32_t size, double value) {
     for (int32_t digits = 7; digits <= 17 && std::strtod(buffer, nullptr) != value; ++digits)
         length = format_to_buffer(buffer, size, "%.*g", digits, value);
     return length;
+}
+
+bool text_is_number(const char* text, int32_t length) {
+    const char* b = text;
+    const char* e = text + (length > 0 ? length : 0);
+    while (b < e && (*b == ' ' || *b == '\t')) ++b;
+    while (e > b && (e[-1] == ' ' || e[-1] == '\t')) --e;
+    if (b == e || (e - b == 1 && *b == '.')) return false;
+    if (*b == '+' || *b == '-') ++b;
+    // A digit or a point first: from_chars alone would also take "inf" and
+    // "nan"; it takes no sign and no hexadecimal.
+    if (b == e || !((*b >= '0' && *b <= '9') || *b == '.')) return false;
+    double value = 0;
+    auto r = std::from_chars(b, e, value);
+    return r.ec == std::errc() && r.ptr == e;
 }

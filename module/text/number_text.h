@@ -8,3 +8,9 @@
 // that is not finite is written with "%g". NUL-terminated in `buffer`
 // (`size` bytes, at least 32); answers the length.
 int32_t format_exact_number(char* buffer, int32_t size, double value);
+
+// True when the text reads whole as a number in the way a data cell does:
+// blanks and tabs around it, an optional sign, digits with an optional
+// decimal point, an optional exponent, within the range of a double. The
+// empty text and "." are missing values, not numbers.
+bool text_is_number(const char* text, int32_t length);

@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 
+#include "data/csv_reader.h"
 #include "test_host.h"
 #include "text/number_text.h"
 
@@ -45,6 +47,27 @@ TEST_F(HostTest, ExactNumberTextReadsBack) {
     for (double v : {1.0 / 3, 2.0 / 3 * 1e9, 6.02214076e23, 4.9e-324, 1.7976931348623157e308})
         EXPECT_EQ(std::strtod(exact(v).c_str(), nullptr), v);
     EXPECT_EQ(exact(std::numeric_limits<double>::infinity()), "inf");
+}
+
+// A range map's character bound must read as a number exactly when a data
+// cell with the same text would.
+TEST(NumberText, AgreesWithTheDataReader) {
+    const char* texts[] = {
+        "0", "5", "-5", "+5", "5.", ".5", "-.5", "+.5", "00012", "1.25", "-0.25", "1e5", "1E+5", "1.5e-3",
+        "  7  ", "\t7\t", "1e400", "-1e400", "1e-400", "4.9e-324", "1.7976931348623157e308",
+        // not numbers
+        "", " ", ".", "-", "+", "..", "5-7", "1.2.3", "--5", "+-5", "-+5", "5-", "-.", ".-", "1e", "e5", "1e+",
+        ".e5", "inf", "-inf", "nan", "infinity", "0x10", "1,5", "1 5", "5;", "5 /", "- 5", "1e5.5", "1d5",
+        "\v5", "5\n",
+    };
+    for (const char* t : texts) {
+        double value = 0;
+        bool reader = mh::parse_number(t, value) == mh::NumberText::Number;
+        EXPECT_EQ(text_is_number(t, static_cast<int32_t>(std::strlen(t))), reader) << '"' << t << '"';
+    }
+    // Only the given length counts.
+    EXPECT_TRUE(text_is_number("12;x", 2));
+    EXPECT_FALSE(text_is_number("12", 0));
 }
 
 }  // namespace

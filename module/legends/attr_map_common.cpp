@@ -7,6 +7,7 @@
 #include "step/run_support.h"
 #include "step/statement_slots.h"
 #include "text/name_literal.h"
+#include "text/template_escape.h"
 #include "text/text_primitives.h"
 
 namespace {
@@ -72,6 +73,22 @@ int32_t trimmed_value(const BoundVariable* variable) {
 
 double numeric_value(const BoundVariable* variable) {
     return widen_numeric(variable->value, variable->info.length);
+}
+
+int32_t shown_length(const char* text, int32_t length) {
+    constexpr int32_t SHOWN = 40;
+    if (length <= SHOWN) return length;
+    int32_t n = SHOWN;
+    // Bytes 10xxxxxx continue a character of a multibyte encoding.
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    return n;
+}
+
+bool word_value(const MapRows& rows, const char* column, const char* text, int32_t length) {
+    if (is_template_word(text, length)) return true;
+    issue_message(CATALOG_TERVO, MSG_ATTRMAP_VALUE_NOT_WORD, column, shown_length(text, length), text, rows.row,
+                  rows.map.previous_length, rows.id->value, rows.option);
+    return false;
 }
 
 bool keyword_is(const char* text, int32_t length, const char* word) {

@@ -47,11 +47,21 @@ struct MapId {
 
 // The rows of an attribute-map data set, as a writer reads them.
 struct MapRows {
+    const char* option;           // "DATTRMAP" or "RATTRMAP", for the messages
     BoundObservation observation;
     const BoundVariable* id;
     MapId map;
     int32_t row;                  // observation number, from 1
 };
+
+// How much of a row's text a message shows: at most 40 bytes, not cutting
+// a character of a multibyte encoding in two.
+int32_t shown_length(const char* text, int32_t length);
+
+// A text of the row being written (its `column`, `length` bytes, not
+// blank) that goes where the template expects one word: true when it is
+// one; otherwise reports it, so that the attribute is left out.
+bool word_value(const MapRows& rows, const char* column, const char* text, int32_t length);
 
 // What one writer does with its data set; `maps` is the writer's own
 // record, `rows` the rows in it. Each call gets `maps`.

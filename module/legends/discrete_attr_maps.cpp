@@ -143,6 +143,24 @@ void write_value(DiscreteMaps& m) {
     }
 }
 
+// The font family goes between quotes: a double quote would end them, so
+// it is refused; "&" and "%" are escaped.
+bool family_text(DiscreteMaps& m, const BoundVariable* v, const char** text, int32_t* length) {
+    int32_t n = trimmed_value(v);
+    if (n == 0) return false;
+    if (find_char(v->value, n, '"') >= 0) {
+        issue_message(CATALOG_TERVO, MSG_ATTRMAP_FAMILY_QUOTE, shown_length(v->value, n), v->value, m.rows.row,
+                      m.rows.map.previous_length, m.rows.id->value);
+        return false;
+    }
+    HostString escaped = escape_template_text(v->value, n);
+    int64_t escaped_length = 0;
+    if (!escaped || get_string_text(m.state->string_manager_object, escaped, text, &escaped_length) < 0 || !*text)
+        return false;
+    *length = static_cast<int32_t>(escaped_length);
+    return true;
+}
+
 // The text one attribute yields in this row, into `buffer` or pointing into
 // the observation; false when it yields none.
 bool attribute_text(DiscreteMaps& m, const MapAttribute& attribute, const BoundVariable* v, char* buffer,
@@ -156,14 +174,14 @@ bool attribute_text(DiscreteMaps& m, const MapAttribute& attribute, const BoundV
         *text = buffer;
         *length = 8;
         return true;
-    case ATTR_TEXT:
     case ATTR_FAMILY:
-        *text = v->value;
-        return (*length = trimmed_value(v)) > 0;
+        return family_text(m, v, text, length);
+    case ATTR_TEXT:
     case ATTR_PATTERN:
-        if (!numeric) {
+        if (attribute.kind == ATTR_TEXT || !numeric) {
             *text = v->value;
-            return (*length = trimmed_value(v)) > 0;
+            *length = trimmed_value(v);
+            return *length > 0 && word_value(m.rows, attribute.column, *text, *length);
         }
         [[fallthrough]];
     case ATTR_NUMBER:
@@ -203,11 +221,14 @@ void write_groups(DiscreteMaps& m) {
         // whole, however long it is.
         const char* element = nullptr;
         int32_t element_length = 0;
+        const char* element_column = nullptr;
         for (int e = 0; e < ELEMENTS; ++e)
             if (columns.elements[e]) {
                 element = columns.elements[e]->value;
                 element_length = trimmed_value(columns.elements[e]);
+                element_column = group.elements[e];
             }
+        if (element_length > 0 && !word_value(m.rows, element_column, element, element_length)) element_length = 0;
         bool open = false;
         for (int a = 0; a < ATTRIBUTES; ++a) {
             char buffer[NUMBER_FIELD];
@@ -279,6 +300,7 @@ int32_t write_discrete_attr_maps(HostObject* factory, DataHandle dattrmap, ProcS
     DiscreteMaps m{};
     m.state = state;
     m.out = out;
+    m.rows.option = "DATTRMAP";
     m.map_type = VARIABLE_NUMERIC;
     m.rows.map.id_limit = DISCRETE_MAP_ID_LIMIT;
     m.rows.map.id_allocator = out->allocator;

@@ -10,6 +10,7 @@
 #include "legends/legend_writers.h"
 #include "step/run_support.h"
 #include "text/number_text.h"
+#include "text/template_escape.h"
 #include "text/text_primitives.h"
 
 namespace {
@@ -233,44 +234,68 @@ int32_t write_max(RangeMaps& m) {
     return 0;
 }
 
+// A color column of the row that holds one word (reported when it holds
+// anything else); null when it is absent or blank or fails.
+const BoundVariable* color_word(const RangeMaps& m, const BoundVariable* v, const char* column) {
+    return v && trimmed_value(v) > 0 && word_value(m.rows, column, v->value, trimmed_value(v)) ? v : nullptr;
+}
+
+// Numbered color k of a model is one word; its column is named only when
+// it is reported.
+bool model_color_is_word(const RangeMaps& m, const BoundVariable* v, const char* prefix, int32_t k) {
+    int32_t n = trimmed_value(v);
+    if (is_template_word(v->value, n)) return true;
+    char name[20];
+    format_to_buffer(name, sizeof name, "%s%d", prefix, k);
+    return word_value(m.rows, name, v->value, n);
+}
+
 // A color model: the numbered columns 1, 2, ... of `columns` up to the
 // first that is absent or blank, each at its stored width; else the style
-// column.
-void write_model(RangeMaps& m, bool numbered, const BoundVariable* const* columns, const char* list_option,
-                 const BoundVariable* style, const char* style_option) {
+// column. A list with a color that is no word is left out whole: without
+// it the model would be another one.
+void write_model(RangeMaps& m, bool numbered, const BoundVariable* const* columns, const char* prefix,
+                 const char* list_option, const BoundVariable* style, const char* style_column,
+                 const char* style_option) {
     HostObject* body = m.body;
     if (!numbered) {
-        if (style && trimmed_value(style) > 0) {
+        if (const BoundVariable* v = color_word(m, style, style_column)) {
             write_text(body, style_option);
-            write_text(body, style->value, trimmed_value(style));
+            write_text(body, v->value, trimmed_value(v));
         }
         return;
     }
-    bool any = false;
+    int32_t count = 0;
+    bool words = true;
     for (int32_t k = 1; k <= m.model_slots; ++k) {
         const BoundVariable* v = columns[k - 1];
         // Numeric ones were reported by the scan.
         if (!v || v->info.type != VARIABLE_CHARACTER || trimmed_value(v) == 0) break;
-        if (!any) write_text(body, list_option);
-        any = true;
-        write_text(body, v->value, v->info.length);
+        words = model_color_is_word(m, v, prefix, k) && words;
+        count = k;
+    }
+    if (count == 0 || !words) return;
+    write_text(body, list_option);
+    for (int32_t k = 1; k <= count; ++k) {
+        write_text(body, columns[k - 1]->value, columns[k - 1]->info.length);
         write_text(body, " ");
     }
-    if (any) write_text(body, ")");
+    write_text(body, ")");
 }
 
 void write_colors(RangeMaps& m) {
     HostObject* body = m.body;
-    write_model(m, m.numbered, m.models, " rangecolormodel=(", m.model_style, " rangecolorModel=");
-    write_model(m, m.alt_numbered, m.alt_models, " rangealtcolormodel=(", m.alt_model_style,
-                " rangeAltColorModel=");
-    if (m.color && trimmed_value(m.color) > 0) {
+    write_model(m, m.numbered, m.models, "COLORMODEL", " rangecolormodel=(", m.model_style, "COLORMODELSTYLE",
+                " rangecolorModel=");
+    write_model(m, m.alt_numbered, m.alt_models, "ALTCOLORMODEL", " rangealtcolormodel=(", m.alt_model_style,
+                "ALTCOLORMODELSTYLE", " rangeAltColorModel=");
+    if (const BoundVariable* v = color_word(m, m.color, "COLOR")) {
         write_text(body, " rangeColor=");
-        write_text(body, m.color->value, m.color->info.length);
+        write_text(body, v->value, v->info.length);
     }
-    if (m.altcolor && trimmed_value(m.altcolor) > 0) {
+    if (const BoundVariable* v = color_word(m, m.altcolor, "ALTCOLOR")) {
         write_text(body, " RangeAltColor=");
-        write_text(body, m.altcolor->value, trimmed_value(m.altcolor));
+        write_text(body, v->value, trimmed_value(v));
     }
 }
 
@@ -360,6 +385,7 @@ int32_t write_range_attr_maps(HostObject* factory, DataHandle rattrmap, ProcStat
     m.state = state;
     m.factory = factory;
     m.out = out;
+    m.rows.option = "RATTRMAP";
     m.rows.map.id_limit = RANGE_MAP_ID_LIMIT;
     m.rows.map.id_allocator = state->current_data_object->allocator;
     int32_t status = write_attr_maps(state->range_map_vars, rattrmap, state,

@@ -84,3 +84,14 @@ HostString escape_template_text(const char* text, int64_t length) {
     allocator->free(allocator, buffer, size, 0);
     return result;
 }
+
+bool is_template_word(const char* text, int64_t length) {
+    int64_t i = length > 0 && text[0] == '#' ? 1 : 0;
+    if (i >= length) return false;
+    for (; i < length; ++i) {
+        char c = text[i];
+        bool word = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        if (!word) return false;
+    }
+    return true;
+}

@@ -11,3 +11,9 @@
 // Answers null when the working buffer cannot be had; the host has then
 // been told that it is out of memory, and nothing is written unescaped.
 HostString escape_template_text(const char* text, int64_t length);
+
+// True when the text can stand as one word where the template expects a
+// name, a keyword or a color: letters, digits and underscores, after an
+// optional "#" (of a color code). Nothing in such a word can end or add an
+// option or a statement.
+bool is_template_word(const char* text, int64_t length);

@@ -193,3 +193,22 @@ TEST_F(HostTest, EscapeTemplateTextAgreesWithByteWiseEscaping) {
     }
     EXPECT_EQ(host().default_pool().live_blocks(), 0u);
 }
+
+// Texts that go where the template expects one word.
+TEST(TemplateWord, OnlyOneNameStandsWhereAWordGoes) {
+    struct Case {
+        const char* text;
+        bool word;
+    } cases[] = {
+        {"circle", true}, {"GraphData1", true}, {"_STYLE_", true}, {"2", true}, {"CX00FF80", true},
+        {"#00FF80", true}, {"a_b_9", true},
+        {"", false}, {"#", false}, {"##00FF80", false}, {"00#FF80", false}, {"red ;EntryTitle \"x\"", false},
+        {"circle)", false}, {"a b", false}, {"a;", false}, {"a/", false}, {"a=b", false}, {"a\"", false},
+        {"a'", false}, {"a-b", false}, {"a.b", false}, {"(a", false}, {"a\n", false}, {"caf\xC3\xA9", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(is_template_word(c.text, static_cast<int64_t>(std::strlen(c.text))), c.word) << c.text;
+    // Only the given length counts; a NUL inside is no word character.
+    EXPECT_TRUE(is_template_word("red;", 3));
+    EXPECT_FALSE(is_template_word("re\0d", 4));
+}

@@ -39,6 +39,7 @@ constexpr int32_t MSG_ATTRMAP_COLUMN_NOT_CHARACTER = 128;
 constexpr int32_t MSG_ATTRMAP_IS_VIEW = 134;
 constexpr int32_t MSG_ATTRMAP_VALUE_NOT_WORD = 135;
 constexpr int32_t MSG_ATTRMAP_FAMILY_QUOTE = 136;
+constexpr int32_t MSG_ATTRMAP_ID_RETURNS = 137;
 
 // Gradient legends
 constexpr int32_t MSG_TOO_MANY_GRADLEGENDS = 114;

@@ -41,6 +41,21 @@ bool same_map_id(const MapId& map, const BoundVariable* id, int32_t length) {
            compare_ignore_case(id->value, map.previous_id, length) == 0;
 }
 
+// A map has begun for the row's id: an id whose map began before, with
+// rows of other ids in between, gets a second map of the same name.
+// Reported once per id, so that a data set of alternating ids does not
+// write a line for each of its rows.
+int32_t note_map_begun(MapRows& rows, int32_t length) {
+    MsgArg key = arg_string(0, make_string(rows.map.previous_id, rows.map.previous_length));
+    int32_t present = has_key(rows.map_ids, key);
+    if (present <= 0) return present < 0 ? present : add_item(rows.map_ids, key, arg_int(0, 1));
+    MsgArg seen = arg_int(0, 0);
+    if (int32_t status = get_item(rows.map_ids, key, &seen); status < 0) return status;
+    if (seen.value.i32 != 1) return 0;
+    issue_message(CATALOG_TERVO, MSG_ATTRMAP_ID_RETURNS, length, rows.id->value, rows.option, rows.row);
+    return replace_item(rows.map_ids, key, arg_int(0, 2));
+}
+
 int32_t walk_rows(MapRows& rows, HostObject* iterator, const MapRowWriter& writer) {
     while (next_observation(&rows.observation)) {
         rows.row += 1;
@@ -50,6 +65,8 @@ int32_t walk_rows(MapRows& rows, HostObject* iterator, const MapRowWriter& write
             continue;
         }
         if (int32_t status = writer.first_row(writer.maps, iterator, length); status < 0) return status;
+        if (rows.map.previous_length != 0)
+            if (int32_t status = note_map_begun(rows, length); status < 0) return status;
     }
     return 0;
 }
@@ -146,12 +163,18 @@ int32_t begin_map_id(MapId& map, ProcState* state, HostObject* iterator, HostObj
     return matches;
 }
 
-int32_t write_attr_maps(HostObject* registry, DataHandle data, ProcState* state, const MapRowWriter& writer) {
+int32_t write_attr_maps(HostObject* factory, HostObject* registry, DataHandle data, ProcState* state,
+                        const MapRowWriter& writer) {
     int64_t registered = item_count(registry);
     if (registered <= 0) return static_cast<int32_t>(registered);
-    HostObject* iterator = get_iterator(registry);
-    if (!iterator) return -1;
     MapRows& rows = *writer.rows;
+    rows.map_ids = create_object(factory, "collection", "associativearray");
+    if (!rows.map_ids) return -1;
+    HostObject* iterator = get_iterator(registry);
+    if (!iterator) {
+        release_object(rows.map_ids);
+        return -1;
+    }
     uint64_t field_size = 0;
     int32_t status = bind_observation(data, state->current_data_object->allocator, &rows.observation);
     if (status == 0) {
@@ -168,5 +191,7 @@ int32_t write_attr_maps(HostObject* registry, DataHandle data, ProcState* state,
     rows.map.previous_id = nullptr;
     release_observation(&rows.observation);
     release_object(iterator);
+    clear_items(rows.map_ids);
+    release_object(rows.map_ids);
     return status < 0 ? status : 0;
 }

@@ -52,6 +52,7 @@ struct MapRows {
     const BoundVariable* id;
     MapId map;
     int32_t row;                  // observation number, from 1
+    HostObject* map_ids;          // upper-cased id of each map begun -> 1, or 2 once it came back
 };
 
 // How much of a row's text a message shows: at most 40 bytes, not cutting
@@ -86,8 +87,11 @@ struct MapRowWriter {
 // writer's columns, hands each row to `writer` in order (to first_row when
 // its id differs, without regard to case, from the id of the map being
 // written, else to next_row), then to end. The id field comes from the
-// map's id_allocator. Answers 0 or a negative status.
-int32_t write_attr_maps(HostObject* registry, DataHandle data, ProcState* state, const MapRowWriter& writer);
+// map's id_allocator. An id whose map begins a second time, after rows of
+// other ids, is reported once; `factory` makes the collection of the ids
+// begun. Answers 0 or a negative status.
+int32_t write_attr_maps(HostObject* factory, HostObject* registry, DataHandle data, ProcState* state,
+                        const MapRowWriter& writer);
 
 // A new id begins: forms the map name (`prefix` and the id upper-cased) and
 // writes the attribute-variable statements of the id (below). When at

@@ -296,7 +296,6 @@ int32_t end_maps(void* maps, int32_t status) {
 }  // namespace
 
 int32_t write_discrete_attr_maps(HostObject* factory, DataHandle dattrmap, ProcState* state, HostObject* out) {
-    (void)factory;
     DiscreteMaps m{};
     m.state = state;
     m.out = out;
@@ -304,6 +303,6 @@ int32_t write_discrete_attr_maps(HostObject* factory, DataHandle dattrmap, ProcS
     m.map_type = VARIABLE_NUMERIC;
     m.rows.map.id_limit = DISCRETE_MAP_ID_LIMIT;
     m.rows.map.id_allocator = out->allocator;
-    return write_attr_maps(state->discrete_map_vars, dattrmap, state,
+    return write_attr_maps(factory, state->discrete_map_vars, dattrmap, state,
                            {&m, &m.rows, scan_columns, next_row, first_row, end_maps});
 }

@@ -388,7 +388,7 @@ int32_t write_range_attr_maps(HostObject* factory, DataHandle rattrmap, ProcStat
     m.rows.option = "RATTRMAP";
     m.rows.map.id_limit = RANGE_MAP_ID_LIMIT;
     m.rows.map.id_allocator = state->current_data_object->allocator;
-    int32_t status = write_attr_maps(state->range_map_vars, rattrmap, state,
+    int32_t status = write_attr_maps(factory, state->range_map_vars, rattrmap, state,
                                      {&m, &m.rows, scan_columns, next_row, first_row, end_maps});
     release_models(m);
     return status;

@@ -50,6 +50,11 @@ DataSet* data_set_of(Host& host, uint32_t host_data_id);
 // variable it lacks) has stopped the running step; render_graph then
 // answers DATA_STEP_STOPPED (core/host.h).
 bool step_stopped_by_data(Host& host);
+// In a step with a BY statement: true when the rows that a read of the data
+// set `handle` gives follow the BY variables in ascending order. Otherwise
+// the ERROR names the first row out of order (or the BY variable the data
+// set lacks) and the step is stopped. One pass over the rows.
+bool check_by_order(Host& host, const void* handle);
 
 // Reads the next record (null at the end) and starts again from the first.
 const unsigned char* read_next_record(DataSet* data);

@@ -2,6 +2,7 @@
 // bindings, the read loop, BY groups and WHERE filters.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/host.h"
 #include "core/operations.h"
@@ -44,26 +45,24 @@ void take_key(DataSet& ds, const unsigned char* row) {
     }
 }
 
-// The key of `row` against the key of the group before it: the first BY
-// variable on which the row's value is the lower one (numbers by value, a
-// missing value lowest; characters byte by byte), or -1 when the row does
-// not come before that group.
-int lower_key_variable(const DataSet& ds, const unsigned char* row) {
-    size_t at = 0;
-    for (size_t k = 0; k < ds.group_vars.size(); ++k) {
-        const Variable& var = ds.table->vars[static_cast<size_t>(ds.group_vars[k])];
-        const unsigned char* before = ds.group_key.data() + at;
-        const unsigned char* now = row + var.offset;
-        at += static_cast<size_t>(var.length);
+// The first of the BY variables `vars` on which `row` has the lower value
+// than `before` (numbers by value, a missing value lowest; characters byte
+// by byte), or -1 when `row` does not come before `before`.
+int lower_key_variable(const Table& table, const std::vector<int>& vars, const unsigned char* row,
+                       const unsigned char* before) {
+    for (int v : vars) {
+        const Variable& var = table.vars[static_cast<size_t>(v)];
+        const unsigned char* a_at = row + var.offset;
+        const unsigned char* b_at = before + var.offset;
         int order = 0;
         if (var.type == VARIABLE_NUMERIC) {
-            double a = widen_value(now, var.length), b = widen_value(before, var.length);
+            double a = widen_value(a_at, var.length), b = widen_value(b_at, var.length);
             bool ma = is_missing_value(a), mb = is_missing_value(b);
             order = ma || mb ? (ma && !mb ? -1 : (!ma && mb ? 1 : 0)) : (a < b ? -1 : (a > b ? 1 : 0));
         } else {
-            order = std::memcmp(now, before, static_cast<size_t>(var.length));
+            order = std::memcmp(a_at, b_at, static_cast<size_t>(var.length));
         }
-        if (order < 0) return ds.group_vars[k];
+        if (order < 0) return v;
         if (order > 0) return -1;
     }
     return -1;
@@ -79,6 +78,37 @@ std::string value_text(const Variable& var, const unsigned char* value) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%g", v);
     return buf;
+}
+
+// The indices of the running step's BY variables in `ds`; false after the
+// ERROR that names one it lacks, which stops the step.
+bool by_variable_indices(DataSet& ds, std::vector<int>& vars) {
+    vars.clear();
+    for (const std::string& name : data_service().running_by_variables()) {
+        int k = ds.table->find(name);
+        if (k < 0) {
+            Host::current().log().line("ERROR: The BY variable " + name + " is not in data set " + ds.display_name +
+                                       ". Name variables of " + ds.display_name + " in the BY statement.");
+            data_service().step_stopped = true;
+            return false;
+        }
+        vars.push_back(k);
+    }
+    return true;
+}
+
+// The ERROR for the readable row k that comes before the row above it on
+// the BY variable `var`; it stops the step.
+void report_unsorted(const DataSet& ds, int64_t k, int var_index) {
+    const Variable& var = ds.table->vars[static_cast<size_t>(var_index)];
+    const int64_t stored_row = ds.row_at(k);
+    const unsigned char* now = ds.table->row(stored_row) + var.offset;
+    const unsigned char* before = ds.table->row(ds.row_at(k - 1)) + var.offset;
+    Host::current().log().line("ERROR: Data set " + ds.display_name + " is not sorted by the BY variables: row " +
+                               std::to_string(stored_row + 1) + " has " + var.name + "=" + value_text(var, now) +
+                               " after " + var.name + "=" + value_text(var, before) +
+                               ". Sort the data by the BY variables, in ascending order, before the step.");
+    data_service().step_stopped = true;
 }
 
 Binding* find_binding(ReadBinding* binding) {
@@ -124,6 +154,23 @@ void rewind(DataSet& ds) {
     ds.position = 0;
     ds.has_record = false;
     ds.in_groups = false;
+}
+
+bool check_by_order(Host& host, const void* handle) {
+    DataService& svc = host.service<DataService>();
+    DataSet* ds = svc.lookup(handle);
+    if (!ds || !ds->table || svc.running_by_variables().empty()) return true;
+    std::vector<int> vars;
+    if (!by_variable_indices(*ds, vars)) return false;
+    const int64_t n = ds->readable_count();
+    for (int64_t k = 1; k < n; ++k) {
+        int v = lower_key_variable(*ds->table, vars, ds->table->row(ds->row_at(k)), ds->table->row(ds->row_at(k - 1)));
+        if (v >= 0) {
+            report_unsorted(*ds, k, v);
+            return false;
+        }
+    }
+    return true;
 }
 
 int32_t transfer_bound_values(Binding& b) {
@@ -309,17 +356,7 @@ extern "C" int32_t mh_next_by_group(void* data) {
     if (!ds) return mh::DATA_BAD_HANDLE;
     if (!ds->in_groups) {
         std::vector<int> vars;
-        for (const std::string& name : data_service().running_by_variables()) {
-            int k = ds->table->find(name);
-            if (k < 0) {
-                mh::Host::current().log().line("ERROR: The BY variable " + name + " is not in data set " +
-                                               ds->display_name + ". Name variables of " + ds->display_name +
-                                               " in the BY statement.");
-                data_service().step_stopped = true;
-                return mh::DATA_BY_VARIABLE;
-            }
-            vars.push_back(k);
-        }
+        if (!mh::by_variable_indices(*ds, vars)) return mh::DATA_BY_VARIABLE;
         ds->group_vars = vars;
         ds->group_key.clear();
         ds->in_groups = true;
@@ -328,19 +365,13 @@ extern "C" int32_t mh_next_by_group(void* data) {
         while (ds->position < n && mh::same_key(*ds, ds->table->row(ds->row_at(ds->position)))) ++ds->position;
     }
     if (ds->position >= ds->readable_count()) return 0;
-    const int64_t stored_row = ds->row_at(ds->position);
-    const unsigned char* row = ds->table->row(stored_row);
+    const unsigned char* row = ds->table->row(ds->row_at(ds->position));
     if (!ds->group_key.empty()) {
-        int k = mh::lower_key_variable(*ds, row);
+        // The row before this one belongs to the group just read.
+        int k = mh::lower_key_variable(*ds->table, ds->group_vars, row,
+                                       ds->table->row(ds->row_at(ds->position - 1)));
         if (k >= 0) {
-            const mh::Variable& var = ds->table->vars[static_cast<size_t>(k)];
-            const unsigned char* before = ds->table->row(ds->row_at(ds->position - 1)) + var.offset;
-            mh::Host::current().log().line(
-                "ERROR: Data set " + ds->display_name + " is not sorted by the BY variables: row " +
-                std::to_string(stored_row + 1) + " has " + var.name + "=" + mh::value_text(var, row + var.offset) +
-                " after " + var.name + "=" + mh::value_text(var, before) +
-                ". Sort the data by the BY variables, in ascending order, before the step.");
-            data_service().step_stopped = true;
+            mh::report_unsorted(*ds, ds->position, k);
             return mh::DATA_NOT_SORTED;
         }
     }

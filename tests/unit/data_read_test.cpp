@@ -219,42 +219,70 @@ TEST_F(ByGroupTest, WithoutByVariablesTheDataIsOneGroup) {
     EXPECT_EQ(next_by_group(e), 0);
 }
 
+// The BY-group read and the check of the whole data set before a render
+// find the same first row out of order, among the rows a read gives.
 TEST_F(ByGroupTest, DataNotSortedByTheByVariablesStopsTheStep) {
     struct {
         const char* csv;
         const char* by;
+        const char* options;
         const char* says;   // null: sorted
     } cases[] = {
-        {"name,year\nn1,2001\nn2,2001\nn3,2000\n", "by year", "row 3 has year=2000 after year=2001."},
-        {"name,year,zone\nn1,2000,B\nn2,2001,A\nn3,2001,C\nn4,2001,B\n", "by year zone",
+        {"name,year\nn1,2001\nn2,2001\nn3,2000\n", "by year", "", "row 3 has year=2000 after year=2001."},
+        {"name,year,zone\nn1,2000,B\nn2,2001,A\nn3,2001,C\nn4,2001,B\n", "by year zone", "",
          "row 4 has zone=\"B\" after zone=\"C\"."},
-        {"name,year\nn1,5\nn2,.\n", "by year", "row 2 has year=. after year=5."},   // a missing value is lowest
-        {"name,year\nn1,.\nn2,-5\nn3,5\n", "by year", nullptr},
-        {"name,zone\nn1,a\nn2,b\nn3,b\n", "by zone", nullptr},
+        {"name,year\nn1,5\nn2,.\n", "by year", "", "row 2 has year=. after year=5."},   // a missing value is lowest
+        {"name,year\nn1,.\nn2,-5\nn3,5\n", "by year", "", nullptr},
+        {"name,zone\nn1,a\nn2,b\nn3,b\n", "by zone", "", nullptr},
+        // Rows that the filter or the OBS= cap leaves out are not read.
+        {"name,year\nn1,2001\nn2,1999\nn3,2002\n", "by year", "where=(name ne 'n2')", nullptr},
+        {"name,year\nn1,2001\nn2,2002\nn3,1999\n", "by year", "obs=2", nullptr},
+        {"name,year\nn1,2001\nn2,1999\nn3,2000\n", "by year", "where=(name ne 'n1')", nullptr},
+        {"name,year\nn1,2001\nn2,1999\nn3,1998\n", "by year", "where=(name ne 'n2')",
+         "row 3 has year=1998 after year=2001."},
     };
     for (auto& c : cases) {
-        // Each case is a step of its own; the end of a step clears the stop.
-        host().end_step();
-        host().begin_step();
-        EXPECT_FALSE(mh::step_stopped_by_data(host()));
-        write("p.csv", c.csv);
-        by(c.by);
-        auto* d = open("p");
-        ASSERT_NE(d, nullptr) << error();
-        int32_t status = 1;
-        for (int guard = 0; guard < 10 && status == 1; ++guard) {
-            status = next_by_group(d);
-            int32_t read = 0;
-            while (status == 1 && next_record(d, &read)) {
+        for (bool whole : {false, true}) {
+            SCOPED_TRACE(std::string(c.csv) + (whole ? " (whole data set)" : " (BY groups)"));
+            // Each is a step of its own; the end of a step clears the stop.
+            host().end_step();
+            host().begin_step();
+            EXPECT_FALSE(mh::step_stopped_by_data(host()));
+            const size_t logged = log().size();
+            write("p.csv", c.csv);
+            by(c.by);
+            auto* d = open("p", c.options);
+            ASSERT_NE(d, nullptr) << error();
+            bool failed = false;
+            if (whole) {
+                failed = !mh::check_by_order(host(), d);
+            } else {
+                int32_t status = 1;
+                for (int guard = 0; guard < 10 && status == 1; ++guard) {
+                    status = next_by_group(d);
+                    int32_t read = 0;
+                    while (status == 1 && next_record(d, &read)) {
+                    }
+                }
+                failed = status < 0;
+            }
+            EXPECT_EQ(failed, c.says != nullptr);
+            EXPECT_EQ(mh::step_stopped_by_data(host()), c.says != nullptr);
+            if (c.says) {
+                std::string want = std::string("ERROR: Data set WORK.P is not sorted by the BY variables: ") + c.says;
+                EXPECT_NE(log().find(want, logged), std::string::npos) << log();
             }
         }
-        EXPECT_EQ(status < 0, c.says != nullptr) << c.csv;
-        EXPECT_EQ(mh::step_stopped_by_data(host()), c.says != nullptr) << c.csv;
-        if (c.says) {
-            std::string want = std::string("ERROR: Data set WORK.P is not sorted by the BY variables: ") + c.says;
-            EXPECT_NE(log().find(want), std::string::npos) << log();
-        }
     }
+}
+
+TEST_F(ByGroupTest, TheWholeDataSetCheckPassesWithoutAByStatement) {
+    write("p.csv", "name,year\nn1,2001\nn2,2000\n");
+    auto* d = open("p");
+    ASSERT_NE(d, nullptr) << error();
+    EXPECT_TRUE(mh::check_by_order(host(), d));
+    EXPECT_TRUE(mh::check_by_order(host(), nullptr));
+    EXPECT_FALSE(mh::step_stopped_by_data(host()));
 }
 
 TEST_F(ByGroupTest, AMissingByVariableIsAnError) {
@@ -265,6 +293,7 @@ TEST_F(ByGroupTest, AMissingByVariableIsAnError) {
     EXPECT_LT(next_by_group(d), 0);
     EXPECT_NE(log().find("ERROR: The BY variable year is not in data set WORK.P."), std::string::npos) << log();
     EXPECT_TRUE(mh::step_stopped_by_data(host()));
+    EXPECT_FALSE(mh::check_by_order(host(), d));
 }
 
 // ------------------------------------------------------------------ WHERE filters

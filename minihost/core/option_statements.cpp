@@ -18,34 +18,86 @@ bool is_option_name(const std::string& w) {
     return true;
 }
 
+// One value item: a quoted text as written; a name, upper-cased as the host
+// stores keywords, which may end in "*" (a pattern such as KAV*); or a lone
+// "*". Advances `i` past it; false when tokens[i] is none of these.
+bool value_item(const std::vector<HostToken>& tokens, size_t& i, std::string& item) {
+    const HostToken& t = tokens[i];
+    if (t.kind == HostToken::String) {
+        item = t.text;
+        ++i;
+        return true;
+    }
+    if (t.kind == HostToken::Word) item = upper_text(t.text);
+    else if (t.text == "*") item.clear();
+    else return false;
+    if (t.kind == HostToken::Word) ++i;
+    while (i < tokens.size() && tokens[i].kind == HostToken::Punct && tokens[i].text == "*" &&
+           (item.empty() || tokens[i].joined)) {
+        item += '*';
+        ++i;
+    }
+    return true;
+}
+
+// The value after NAME= at tokens[i]: one item, or a list of items in
+// parentheses, kept as the items separated by blanks. Advances `i` past it.
+bool option_value(const std::vector<HostToken>& tokens, size_t& i, const std::string& name, std::string& value,
+                  std::string& why) {
+    if (i >= tokens.size()) {
+        why = "The option " + name + "= has no value. Give a value after the \"=\"";
+        return false;
+    }
+    if (tokens[i].kind != HostToken::Punct || tokens[i].text != "(") {
+        if (value_item(tokens, i, value)) return true;
+        why = "\"" + tokens[i].text + "\" is not a value of the option " + name +
+              "=. Give a name, a quoted text or a list in parentheses after the \"=\"";
+        return false;
+    }
+    value.clear();
+    bool any = false;
+    for (++i; i < tokens.size(); ) {
+        if (tokens[i].kind == HostToken::Punct && tokens[i].text == ")") {
+            ++i;
+            if (any) return true;
+            why = "The list of " + name + "= is empty. Give at least one value inside the parentheses";
+            return false;
+        }
+        std::string item;
+        if (!value_item(tokens, i, item)) {
+            why = "\"" + tokens[i].text + "\" cannot stand in the list of " + name +
+                  "=. Give names, patterns such as KAV* or quoted texts";
+            return false;
+        }
+        value += (any ? " " : "") + item;
+        any = true;
+    }
+    why = "The list of " + name + "= has no closing parenthesis. End it with \")\"";
+    return false;
+}
+
 bool options_statement(StatementContext& ctx, const Statement& s, std::string& error) {
     auto tokens = host_tokens(s.text);
     auto& options = ctx.host.service<Options>();
     const std::string line = " (line " + std::to_string(s.first_line) + ").";
     // Checked whole first, so that a bad statement sets nothing.
     std::vector<std::pair<std::string, std::string>> settings;
-    for (size_t i = 1; i < tokens.size(); ++i) {
+    for (size_t i = 1; i < tokens.size();) {
         const HostToken& t = tokens[i];
         if (t.kind != HostToken::Word || !is_option_name(t.text)) {
             error = "ERROR: OPTIONS expects option names, not \"" + t.text + "\"" + line;
             return false;
         }
         std::string u = upper_text(t.text);
-        if (i + 1 < tokens.size() && tokens[i + 1].kind == HostToken::Punct && tokens[i + 1].text == "=") {
-            if (i + 2 >= tokens.size() || tokens[i + 2].kind == HostToken::Punct) {
-                error = "ERROR: The option " + u + "= has no value. Give a value after the \"=\"" + line;
-                return false;
-            }
-            const HostToken& v = tokens[i + 2];
-            // A keyword is stored upper-cased, as the host stores it; a quoted value as written.
-            std::string value = v.kind == HostToken::String ? v.text : upper_text(v.text);
-            std::string why;
-            if (!Options::check_value(u, value, why)) {
+        ++i;
+        if (i < tokens.size() && tokens[i].kind == HostToken::Punct && tokens[i].text == "=") {
+            ++i;
+            std::string value, why;
+            if (!option_value(tokens, i, u, value, why) || !Options::check_value(u, value, why)) {
                 error = "ERROR: " + why + line;
                 return false;
             }
             settings.emplace_back(u, value);
-            i += 2;
             continue;
         }
         if (u.size() > 2 && u.compare(0, 2, "NO") == 0 && Options::is_flag(u.substr(2)))

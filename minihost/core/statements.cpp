@@ -28,16 +28,20 @@ std::string first_word(const std::string& text) {
 std::vector<HostToken> host_tokens(const std::string& text) {
     std::vector<HostToken> out;
     size_t i = 0;
+    bool blank = true;
     while (i < text.size()) {
         char c = text[i];
         if (std::isspace(static_cast<unsigned char>(c))) {
+            blank = true;
             ++i;
             continue;
         }
+        const bool joined = !blank;
+        blank = false;
         if (c == '"' || c == '\'') {
             std::string s;
             size_t k = read_quoted(text, i, s);
-            out.push_back({HostToken::String, s});
+            out.push_back({HostToken::String, s, joined});
             i = k + 1;
             continue;
         }
@@ -47,11 +51,11 @@ std::vector<HostToken> host_tokens(const std::string& text) {
                    (std::isalnum(static_cast<unsigned char>(text[k])) || text[k] == '_' || text[k] == '.' ||
                     ((text[k] == '-' || text[k] == '+') && k == i)))
                 ++k;
-            out.push_back({HostToken::Word, text.substr(i, k - i)});
+            out.push_back({HostToken::Word, text.substr(i, k - i), joined});
             i = k;
             continue;
         }
-        out.push_back({HostToken::Punct, std::string(1, c)});
+        out.push_back({HostToken::Punct, std::string(1, c), joined});
         ++i;
     }
     return out;

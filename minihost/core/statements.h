@@ -36,6 +36,7 @@ std::string first_word(const std::string& text);
 struct HostToken {
     enum Kind { Word, String, Punct } kind;
     std::string text;
+    bool joined;   // follows the token before it with no blank between
 };
 std::vector<HostToken> host_tokens(const std::string& text);
 

@@ -169,6 +169,35 @@ TEST_F(HostileProgramTest, OptionKeywordsAreStoredUpperCasedAndQuotedValuesAsWri
     runner_.after = {};
 }
 
+// Module patterns as the README writes them: unquoted, with a trailing "*",
+// and several in parentheses; the module then echoes its template.
+TEST_F(HostileProgramTest, OptionValuesMayBePatternsAndListsInParentheses) {
+    struct Case {
+        const char* statement;
+        const char* stored;   // TRACEMODULES after it
+        bool echoed;
+    } cases[] = {
+        {"options tracemodules=kav*;", "KAV*", true},
+        {"options tracemodules=(other kav*);", "OTHER KAV*", true},
+        {"options tracemodules=('x y' Kavtervo);", "x y KAVTERVO", true},
+        {"options tracemodules=*;", "*", true},
+        {"options tracemodules=(kav * other);", "KAV * OTHER", true},   // a lone "*" is a pattern of its own
+        {"options tracemodules=(other kavtervox);", "OTHER KAVTERVOX", false},
+    };
+    const std::string step = "proc tervo plotdata=points noautolegend;\n   openstreetmap;\n"
+                             "   scatter x=long y=lat;\nrun;\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        std::string stored;
+        runner_.after = [&stored](mh::Host& host) { stored = *host.service<mh::Options>().get("TRACEMODULES"); };
+        ProgramOutcome o = runner_.run(std::string(c.statement) + "\n" + step);
+        EXPECT_EQ(o.log.find("ERROR"), std::string::npos) << o.log;
+        EXPECT_EQ(stored, c.stored);
+        EXPECT_EQ(o.log.find("\ndefine statgraph tervo;") != std::string::npos, c.echoed) << o.log;
+    }
+    runner_.after = {};
+}
+
 TEST_F(HostileProgramTest, UnknownAndMalformedOptionsAreErrorsThatNameThem) {
     struct Case {
         const char* statement;
@@ -182,6 +211,11 @@ TEST_F(HostileProgramTest, UnknownAndMalformedOptionsAreErrorsThatNameThem) {
         {"options graphsize=big;", "The option GRAPHSIZE= takes one or more sizes WIDTHxHEIGHT"},
         {"options missing='ab';", "The option MISSING= takes one character"},
         {"options imagefmt=;", "The option IMAGEFMT= has no value."},
+        {"options namemode=any imagefmt==;", "\"=\" is not a value of the option IMAGEFMT=. Give a name, a quoted"},
+        {"options namemode=any tracemodules=();", "The list of TRACEMODULES= is empty."},
+        {"options namemode=any tracemodules=(kav* other;", "The list of TRACEMODULES= has no closing parenthesis."},
+        {"options namemode=any tracemodules=(kav =);", "\"=\" cannot stand in the list of TRACEMODULES=."},
+        {"options imagefmt=png*;", "The option IMAGEFMT= takes a name such as PNG or SVG, not \"PNG*\""},
         {"options nldecseparator=2;", "The option NLDECSEPARATOR= takes 1 or 0"},
     };
     for (const Case& c : cases) {

@@ -100,4 +100,9 @@ TEST(ProgramReader, HostTokens) {
     EXPECT_EQ(texts, (std::vector<std::string>{"title2", "justify", "=", "left", "height", "=", "12pt", "it\"s",
                                                "a'b", "x.y", ";"}));
     EXPECT_EQ(t[7].kind, mh::HostToken::String);
+    // Whether a token follows the one before it without a blank.
+    auto p = mh::host_tokens("a=kav* x *");
+    std::vector<bool> joined;
+    for (auto& k : p) joined.push_back(k.joined);
+    EXPECT_EQ(joined, (std::vector<bool>{false, true, true, true, false, false}));
 }

@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""Fails when the README's table of return codes says what a program does not get.
+
+For every row of the table under "Each step ends with ... return code RC" the
+programs below that stand for the row run through minihost, one step each,
+and must end with the row's code. A program names the words of the row that
+it stands for; when the row no longer holds them, or a row has no program, or
+a program's code has no row, the test fails too, so the table and the
+programs cannot drift apart.
+
+usage: readme_return_codes_test.py MINIHOST
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+DATA = os.path.join(ROOT, "examples", "data")
+
+SCATTER = "proc tervo plotdata=geo.capitals noautolegend;\n  openstreetmap;\n  {}\nrun;\n"
+
+# (code, words of the row, program, extra minihost arguments)
+PROGRAMS = [
+    ("0", None, SCATTER.format("scatter x=long y=lat;"), []),
+    ("1", "COLORRESPONSE=", SCATTER.format("scatter x=long y=lat / colorresponse=city;"), []),
+    ("1", "ROTATE=", SCATTER.format("text x=long y=lat text=city / rotate=city;"), []),
+    ("1", "DISCRETEOFFSET=", SCATTER.format("text x=long y=lat text=city / discreteoffset=1;"), []),
+    ("112", "no data set", "proc tervo;\n  openstreetmap;\nrun;\n", []),
+    ("112", "BY order",
+     "proc tervo plotdata=geo.capitals noautolegend;\n  by country;\n  openstreetmap;\n"
+     "  scatter x=long y=lat;\nrun;\n", []),
+    ("112", "without a BY variable",
+     "proc tervo plotdata=geo.capitals noautolegend;\n  by year;\n  openstreetmap;\n"
+     "  scatter x=long y=lat;\nrun;\n", []),
+    ("112", "SPLITCHAR=",
+     SCATTER.format("text x=long y=lat text=city / splitpolicy=split splitchar='\"';"), []),
+    ("112", "output folder", SCATTER.format("scatter x=long y=lat;"), ["--out", "/dev/null/out"]),
+    ("1012", "unknown variable", SCATTER.format("scatter x=long y=nosuch;"), []),
+    ("1012", "syntax error", SCATTER.format("scatter x=long y=lat / numlevel=5;"), []),
+    ("1012", "BUBBLE SIZE=", SCATTER.format("bubble x=long y=lat size=city;"), []),
+    ("1012", "no CHOROMAP",
+     "proc tervo plotdata=geo.capitals noautolegend;\n  scatter x=long y=lat;\nrun;\n", []),
+    ("1016", "memory", SCATTER.format("scatter x=long y=lat;"), ["--fail-alloc", "1"]),
+]
+
+ENDED = re.compile(r"^NOTE: Step \d+ \(TERVO\) ended with return code (-?\d+)\.$", re.M)
+
+
+def readme_table():
+    """code -> the row's text, from the table that follows the step-end line."""
+    with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as f:
+        text = f.read()
+    at = text.find("ended with return code RC.")
+    if at < 0:
+        return None
+    rows = {}
+    for line in text[at:].split("\n")[1:]:
+        if not line.startswith("|"):
+            if rows:
+                break
+            continue
+        cells = [c.strip() for c in line.strip().strip("|").split("|")]
+        if re.fullmatch(r"-?\d+", cells[0]):
+            rows[cells[0]] = " ".join(cells[1:])
+    return rows
+
+
+def run(minihost, program, args):
+    with tempfile.TemporaryDirectory() as work:
+        path = os.path.join(work, "step.prog")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(program)
+        out = os.path.join(work, "out")
+        if "--out" not in args:
+            args = args + ["--out", out]
+        done = subprocess.run([minihost, "run", path, "--lib", "GEO=" + DATA] + args,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=120)
+    codes = ENDED.findall(done.stdout)
+    return codes, done.stdout
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__)
+        return 2
+    minihost = sys.argv[1]
+    rows = readme_table()
+    if not rows:
+        print("README.md has no table of return codes after \"ended with return code RC.\"")
+        return 1
+    faults = []
+    for code in sorted(set(rows) - {c for c, _, _, _ in PROGRAMS}, key=int):
+        faults.append(f"the README row {code} has no program here that gets it")
+    for code, words, program, args in PROGRAMS:
+        name = f"row {code}" + (f" ({words})" if words else "")
+        if code not in rows:
+            faults.append(f"{name}: the README table has no row for return code {code}")
+            continue
+        if words and words.lower() not in rows[code].lower():
+            faults.append(f"{name}: the README row {code} does not say \"{words}\"")
+        codes, log = run(minihost, program, args)
+        if codes != [code]:
+            got = ", ".join(codes) if codes else "no step end"
+            faults.append(f"{name}: the program ends with return code {got}, the README says {code}\n{log}")
+    for fault in faults:
+        print(fault)
+    print(f"{len(PROGRAMS)} programs, {len(faults)} faults")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -99,6 +99,32 @@ std::vector<int> GrammarView::continuation(int k) const {
     return out;
 }
 
+bool GrammarView::can_take(std::vector<int>& stack, int t) const {
+    // The parser's own steps, on a copy: LL(1), so the prediction alone
+    // decides. The bound stops a grammar whose productions do not end.
+    for (int steps = 0; !stack.empty() && steps < 100000; ++steps) {
+        int symbol = stack.back();
+        stack.pop_back();
+        if (symbol < 0) continue;
+        if (symbol <= terminals_) return symbol == t;
+        int p = predict(symbol - first_nt_, t);
+        if (p < 0) return false;
+        int count = 0;
+        const int16_t* symbols = rhs(p, count);
+        for (int i = 0; i < count; ++i) stack.push_back(symbols[i]);
+    }
+    return false;
+}
+
+std::vector<int> GrammarView::next_terminals(const std::vector<int>& stack) const {
+    std::vector<int> out;
+    for (int t = 1; t <= terminals_; ++t) {
+        std::vector<int> copy = stack;
+        if (can_take(copy, t)) out.push_back(t);
+    }
+    return out;
+}
+
 std::string GrammarView::dataset_option(int slot) const {
     // Every production the parser can choose stands in the prediction table.
     const int16_t* predict = table(GRAMMAR_PREDICT);

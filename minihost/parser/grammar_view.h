@@ -38,6 +38,11 @@ public:
     std::vector<int> action_arguments(int a) const;
     // The cheapest terminal string that completes nonterminal k.
     std::vector<int> continuation(int k) const;
+    // Whether a parse whose stack (top last) is `stack` can take terminal t
+    // next; when it can, `stack` is left as the parse holds it after t.
+    bool can_take(std::vector<int>& stack, int t) const;
+    // The terminals such a parse can take next, in code order.
+    std::vector<int> next_terminals(const std::vector<int>& stack) const;
     // The keyword of the option whose STORE_DATASET fills `slot` of the
     // PROC statement ("$" dropped), or "" when no production stores there.
     std::string dataset_option(int slot) const;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Fails when the README's table of return codes says what a program does not get.
 
-For every row of the table under "Each step ends with ... return code RC" the
+For every row of the table of return codes (section "The log") the
 programs below that stand for the row run through minihost, one step each,
 and must end with the row's code. A program names the words of the row that
 it stands for; when the row no longer holds them, or a row has no program, or
@@ -17,6 +17,8 @@ import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from readme_options_test import readme_sections  # noqa: E402
 DATA = os.path.join(ROOT, "examples", "data")
 
 SCATTER = "proc tervo plotdata=geo.capitals noautolegend;\n  openstreetmap;\n  {}\nrun;\n"
@@ -49,22 +51,10 @@ ENDED = re.compile(r"^NOTE: Step \d+ \(TERVO\) ended with return code (-?\d+)\.$
 
 
 def readme_table():
-    """code -> the row's text, from the table that follows the step-end line."""
+    """code -> the row's text, from the table of the section "The log"."""
     with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as f:
-        text = f.read()
-    at = text.find("ended with return code RC.")
-    if at < 0:
-        return None
-    rows = {}
-    for line in text[at:].split("\n")[1:]:
-        if not line.startswith("|"):
-            if rows:
-                break
-            continue
-        cells = [c.strip() for c in line.strip().strip("|").split("|")]
-        if re.fullmatch(r"-?\d+", cells[0]):
-            rows[cells[0]] = " ".join(cells[1:])
-    return rows
+        rows = readme_sections(f.read()).get("The log", [])
+    return {r[0]: " ".join(r[1:]) for r in rows if re.fullmatch(r"-?\d+", r[0])}
 
 
 def run(minihost, program, args):
@@ -88,7 +78,7 @@ def main():
     minihost = sys.argv[1]
     rows = readme_table()
     if not rows:
-        print("README.md has no table of return codes after \"ended with return code RC.\"")
+        print("README.md has no table of return codes in its section \"The log\"")
         return 1
     faults = []
     for code in sorted(set(rows) - {c for c, _, _, _ in PROGRAMS}, key=int):

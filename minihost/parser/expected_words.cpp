@@ -39,7 +39,7 @@ std::string closest_word(const std::string& typed, const std::vector<std::string
     if (word.empty()) return "";
     const size_t limit = word.size() <= 4 ? 1 : 2;
     std::string best;
-    size_t best_distance = 0;
+    size_t best_distance = 0, best_gap = 0;
     for (const std::string& c : candidates) {
         std::string name = upper_text(c);
         if (!name.empty() && name.back() == '=') name.pop_back();
@@ -48,9 +48,12 @@ std::string closest_word(const std::string& typed, const std::vector<std::string
         const size_t distance = edit_distance(word, name);
         const bool begins = word.size() >= 3 && name.compare(0, word.size(), word) == 0;
         if (distance > limit && !begins) continue;
-        if (best.empty() || distance < best_distance) {
+        // Of equally near words, the one nearest in length.
+        const size_t length_gap = name.size() > word.size() ? name.size() - word.size() : word.size() - name.size();
+        if (best.empty() || distance < best_distance || (distance == best_distance && length_gap < best_gap)) {
             best = c;
             best_distance = distance;
+            best_gap = length_gap;
         }
     }
     return best;

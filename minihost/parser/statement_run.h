@@ -33,6 +33,7 @@ enum ParserMessage : int {
     MSG_VARIABLE_RANGE = 11,
     MSG_OPTIONS_NOT_CLOSED = 12,
     MSG_BAD_GRAMMAR = 13,
+    MSG_NOT_AN_OPTION_MEANT = 14,
     MSG_TRACE = 20,
 };
 
@@ -79,6 +80,9 @@ private:
     OptionSlot* slot(int n);
 
     void syntax_error(int symbol, const Token& t);
+    // What may stand where `symbol` failed, one word per terminal; the
+    // keywords among them also into `keywords` when it is given.
+    std::vector<std::string> expected_words(int symbol, std::vector<std::string>* keywords) const;
     std::string expected(int symbol) const;
     std::string statement_keywords(int symbol) const;
     std::string describe(int terminal) const;

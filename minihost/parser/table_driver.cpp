@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "core/text.h"
+#include "parser/expected_words.h"
 
 namespace mh {
 
@@ -143,65 +144,76 @@ std::string StatementRun::shown(const Token& t) const {
     return "\"" + t.text + "\"";
 }
 
-std::string StatementRun::expected(int symbol) const {
-    // The cheapest completion from here: the failing symbol, then what is
-    // still on the stack, up to the end of the statement.
-    std::vector<int> terminals;
-    bool ended = false;
-    auto add = [&](int s) {
-        if (s < 0 || ended) return;
-        std::vector<int> more;
-        if (s <= g_.terminal_count()) more.push_back(s);
-        else more = g_.continuation(s - g_.first_nonterminal());
-        for (int t : more) {
-            if (t == TOKEN_ENDJB || t == g_.end_marker()) {
-                ended = true;
-                return;
-            }
-            terminals.push_back(t);
+std::vector<std::string> StatementRun::expected_words(int symbol, std::vector<std::string>* keywords) const {
+    // Every terminal the parse could take in place of the token that failed,
+    // as the user writes it: the keywords first (an option that must be
+    // followed by "=" with it), then values and punctuation.
+    std::vector<int> stack = stack_;
+    stack.push_back(symbol);
+    const int equals = g_.punctuation('=');
+    std::vector<std::string> words, others;
+    for (int t : g_.next_terminals(stack)) {
+        if (t == g_.end_marker()) continue;
+        if (t <= g_.token_classes()) {
+            others.push_back(describe(t));
+            continue;
         }
-    };
-    add(symbol);
-    for (size_t i = stack_.size(); i-- > 0 && !ended && terminals.size() < 6;) add(stack_[i]);
-    if (terminals.empty()) return describe(TOKEN_ENDJB);
-    std::string out;
-    for (size_t i = 0; i < terminals.size() && i < 6; ++i) {
-        if (!out.empty()) out += ' ';
-        out += describe(terminals[i]);
+        if (t <= g_.token_classes() + GRAMMAR_PUNCTUATION_COUNT) {
+            others.push_back("\"" + describe(t) + "\"");
+            continue;
+        }
+        std::string word = describe(t);
+        std::vector<int> after = stack;
+        if (g_.can_take(after, t) && g_.next_terminals(after) == std::vector<int>{equals}) word += '=';
+        words.push_back(word);
     }
-    if (terminals.size() > 6) out += " ...";
-    return out;
+    if (keywords) *keywords = words;
+    words.insert(words.end(), others.begin(), others.end());
+    return words;
+}
+
+std::string StatementRun::expected(int symbol) const {
+    std::vector<std::string> words = expected_words(symbol, nullptr);
+    return words.empty() ? describe(TOKEN_ENDJB) : word_list(words);
 }
 
 std::string StatementRun::statement_keywords(int symbol) const {
     // The keywords that may begin a statement here, from the prediction row.
-    std::string out;
     if (symbol <= g_.terminal_count()) return describe(symbol);
     int k = symbol - g_.first_nonterminal();
+    std::vector<std::string> words;
     for (int t = g_.token_classes() + 1; t < g_.end_marker(); ++t) {
         if (g_.predict(k, t) < 0) continue;
         std::string word = describe(t);
         // The statement that opens the step is no choice after it.
         if (!first_ && word == ctx_.step.procedure) continue;
-        out += (out.empty() ? "" : ", ") + word;
+        words.push_back(word);
     }
-    return out.empty() ? expected(symbol) : out;
+    return words.empty() ? expected(symbol) : word_list(words);
 }
 
 void StatementRun::syntax_error(int symbol, const Token& t) {
     std::string what = shown(t);
-    std::string want = expected(symbol);
     if (t.code == TOKEN_ENDJB) {
-        message(MSG_ENDS_EARLY, t.line, want.c_str());
+        message(MSG_ENDS_EARLY, t.line, expected(symbol).c_str());
     } else if (!stmt_ && t.code == TOKEN_NAMEX) {
         message(MSG_NOT_A_STATEMENT, t.line, what.c_str(), ctx_.step.procedure.c_str(),
                 statement_keywords(symbol).c_str());
     } else if (stmt_ && t.code == TOKEN_NAMEX && symbol > g_.terminal_count()) {
+        // A word where an option (or a keyword value) stands: the words that
+        // may stand there, and the one it was most likely meant as.
         std::string keyword(stmt_->keyword, sizeof stmt_->keyword);
         while (!keyword.empty() && keyword.back() == ' ') keyword.pop_back();
-        message(MSG_NOT_AN_OPTION, t.line, what.c_str(), keyword.c_str(), want.c_str());
+        std::vector<std::string> keywords;
+        std::vector<std::string> words = expected_words(symbol, &keywords);
+        std::string want = words.empty() ? describe(TOKEN_ENDJB) : word_list(words);
+        std::string meant = closest_word(t.text, keywords);
+        if (meant.empty())
+            message(MSG_NOT_AN_OPTION, t.line, what.c_str(), keyword.c_str(), want.c_str());
+        else
+            message(MSG_NOT_AN_OPTION_MEANT, t.line, what.c_str(), keyword.c_str(), meant.c_str(), want.c_str());
     } else {
-        message(MSG_SYNTAX, t.line, what.c_str(), want.c_str());
+        message(MSG_SYNTAX, t.line, what.c_str(), expected(symbol).c_str());
     }
 }
 

@@ -21,6 +21,7 @@ TEST(ExpectedWords, TheClosestOptionIsSuggested) {
                                                "DISCRETE", "ID=",        "LEVELTYPE=", "MAPID=", "NUMLEVELS=",
                                                "URL=",     "\";\""};
     const std::vector<std::string> attrs = {"COLOR=", "SIZE=", "SYMBOL="};
+    const std::vector<std::string> levels = {"H", "HI", "HIGH", "L", "LO", "LOW", "an integer"};
     struct {
         const char* typed;
         const std::vector<std::string>& candidates;
@@ -38,6 +39,7 @@ TEST(ExpectedWords, TheClosestOptionIsSuggested) {
         {"x", attrs, ""},
         {"densty", choromap, "DENSITY="},          // the nearest of DEN=, DENS= and DENSITY=
         {"dens", choromap, ""},                    // a word the list holds is not a misspelling
+        {"lw", levels, "LO"},                      // one edit from L, LO and LOW: the one of its length
     };
     for (auto& c : cases) EXPECT_EQ(mh::closest_word(c.typed, c.candidates), c.suggested) << c.typed;
 }

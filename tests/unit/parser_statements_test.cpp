@@ -598,18 +598,32 @@ TEST_F(ParserTest, ErrorsNameLineTokenAndWhatWasExpected) {
     } cases[] = {
         {"chormap pop", "[129/2] ERROR: Line 3: \"chormap\" is not a statement of the TERVO procedure; expected one "
                         "of BUBBLE, CHOROMAP, ESRI, ESRIMAP, GRADLEGEND, KEYLEGEND, OPENSTREETMAP, OSM, SCATTER, "
-                        "SERIES, STYLEATTRS, TEXT."},
+                        "SERIES, STYLEATTRS or TEXT."},
+        // Where an option may stand: the statement's options, from the grammar.
         {"scatter x=lon y=lat / foo=1",
-         "[129/3] ERROR: Line 3: \"foo\" is not known in the SCATTER statement here; expected \";\"."},
-        {"scatter x=lon", "[129/4] ERROR: Line 3: The statement ends too early; expected Y = a name."},
+         "[129/3] ERROR: Line 3: \"foo\" is not known in the SCATTER statement here; expected ATTRID=, COLORMODEL=, "
+         "COLORRESPONSE=, CONTRIBUTEOFFSETS=, DATALABEL, DATALABELATTRS=, DATALABELPOS=, GROUP=, LEGENDLABEL=, "
+         "MARKERATTRS=, NAME=, NOMISSINGGROUP, RATTRID=, TIP=, TIPFORMAT=, TIPLABEL=, TRANSPARENCY=, URL= or \";\"."},
+        {"choromap pop / numlevel=5",
+         "[129/14] ERROR: Line 3: \"numlevel\" is not known in the CHOROMAP statement here; did you mean NUMLEVELS=? "
+         "Expected ATTRID=, COLORMODEL=, DEN=, DENS=, DENSITY=, DISCRETE, ID=, LEGENDLABEL=, LEVELTYPE=, LINEATTRS=, "
+         "MAPID=, NAME=, NUMLEVELS=, RATTRID=, TIP=, TIPFORMAT=, TIPLABEL=, TRANSPARENCY=, URL= or \";\"."},
+        {"scatter x=lon y=lat / markerattrs=(colour=red)",
+         "[129/14] ERROR: Line 3: \"colour\" is not known in the SCATTER statement here; did you mean COLOR=? "
+         "Expected COLOR=, SIZE= or SYMBOL=."},
+        {"choromap pop / leveltype=quantil", "[129/14] ERROR: Line 3: \"quantil\" is not known in the CHOROMAP "
+                                              "statement here; did you mean QUANTILE? Expected INTERVAL, NONE or "
+                                              "QUANTILE."},
+        {"scatter x=lon y=lat / datalabl", "did you mean DATALABEL? Expected"},
+        {"scatter x=lon", "[129/4] ERROR: Line 3: The statement ends too early; expected Y=."},
         {"scatter x=lon y=lat / name=unquoted", "[129/1] ERROR: Line 3: \"unquoted\" is not valid here; expected a "
                                                 "quoted string."},
         {"scatter x=lon y=lat / lineattrs=(color=red)",
-         "[129/3] ERROR: Line 3: \"lineattrs\" is not known in the SCATTER statement here; expected \";\"."},
+         "[129/3] ERROR: Line 3: \"lineattrs\" is not known in the SCATTER statement here; expected ATTRID="},
         {"scatter x=lon y=lat / markerattrs=(color=red", "[129/4] ERROR: Line 3: The statement ends too early; "
-                                                       "expected )."},
-        {"scatter x=lon y=lat / markerattrs=()", "[129/1] ERROR: Line 3: \")\" is not valid here; expected COLOR = "
-                                                "a name )."},
+                                                       "expected COLOR=, SIZE=, SYMBOL= or \")\"."},
+        {"scatter x=lon y=lat / markerattrs=()", "[129/1] ERROR: Line 3: \")\" is not valid here; expected COLOR=, "
+                                                "SIZE= or SYMBOL=."},
         {"scatter x=nosuch y=lat", "[129/5] ERROR: Line 3: Variable nosuch is not in the data set WORK.PLOT named by "
                                    "PLOTDATA=; expected a variable of that data set."},
         {"choromap nosuch", "[129/5] ERROR: Line 3: Variable nosuch is not in the data set WORK.RESP named by "
@@ -633,7 +647,7 @@ TEST_F(ParserTest, ErrorsNameLineTokenAndWhatWasExpected) {
         {"scatter x=lon y=lat / tip=(t1-t9)", "[129/5] ERROR: Line 3: Variable t4 is not in the data set WORK.PLOT"},
         {"tervo", "[129/2] ERROR: Line 3: \"TERVO\" is not a statement of the TERVO procedure; expected one of BUBBLE"},
         {"keylegend / position=top", "[129/3] ERROR: Line 3: \"position\" is not known in the KEYLEGEND statement"},
-        {"esrimap", "[129/4] ERROR: Line 3: The statement ends too early; expected URL = a quoted string."},
+        {"esrimap", "[129/4] ERROR: Line 3: The statement ends too early; expected URL=."},
         {"openstreetmap url='x'", "[129/1] ERROR: Line 3: \"url\" is not valid here; expected \";\"."},
     };
     for (const Case& c : cases) {

@@ -36,8 +36,9 @@ PROGRAMS = [
     ("112", "without a BY variable",
      "proc tervo plotdata=geo.capitals noautolegend;\n  by year;\n  openstreetmap;\n"
      "  scatter x=long y=lat;\nrun;\n", []),
-    ("112", "SPLITCHAR=",
-     SCATTER.format("text x=long y=lat text=city / splitpolicy=split splitchar='\"';"), []),
+    ("112", "DATASYMBOLS=",
+     "proc tervo plotdata=geo.capitals noautolegend;\n  styleattrs datasymbols=('a\"b');\n  openstreetmap;\n"
+     "  scatter x=long y=lat;\nrun;\n", []),
     ("112", "output folder", SCATTER.format("scatter x=long y=lat;"), ["--out", "/dev/null/out"]),
     ("1012", "unknown variable", SCATTER.format("scatter x=long y=nosuch;"), []),
     ("1012", "syntax error", SCATTER.format("scatter x=long y=lat / numlevel=5;"), []),

@@ -82,8 +82,7 @@ std::string value_text(const Variable& var, const unsigned char* value) {
 }
 
 Binding* find_binding(ReadBinding* binding) {
-    DataService& svc = data_service();
-    if (!binding || !svc.bindings.count(binding)) return nullptr;
+    if (!data_service().is_binding(binding)) return nullptr;
     return reinterpret_cast<Binding*>(binding);
 }
 
@@ -240,7 +239,7 @@ extern "C" ReadBinding* mh_create_read_binding(void* data, int32_t count) {
     // then calls it instead of fetch_bound_values.
     b->record.transfer = ds->kind == mh::DataKind::Work ? &mh::binding_transfer : nullptr;
     ReadBinding* r = &b->record;
-    data_service().bindings.insert(r);
+    data_service().add_binding(r);
     ds->bindings.push_back(std::move(b));
     return r;
 }
@@ -294,7 +293,7 @@ extern "C" int32_t mh_end_read(void* data) {
     DataSet* ds = open_set(data);
     if (!ds) return mh::DATA_BAD_HANDLE;
     mh::rewind(*ds);
-    for (auto& b : ds->bindings) data_service().bindings.erase(&b->record);
+    for (auto& b : ds->bindings) data_service().drop_binding(&b->record);
     ds->bindings.clear();
     return mh::DATA_OK;
 }

@@ -167,7 +167,10 @@ public:
     void close_all();
     WhereFilter* keep(std::unique_ptr<WhereFilter> filter);
     bool is_kept(const void* filter) const;
-    std::unordered_set<const void*> bindings;        // live ReadBindings
+    // The live ReadBindings.
+    void add_binding(const void* binding) { bindings_.insert(binding); }
+    bool is_binding(const void* binding) const;
+    void drop_binding(const void* binding);
 
     std::string work_folder();
     bool assign(const std::string& name, const std::string& folder, std::string& error);
@@ -185,6 +188,12 @@ private:
     void apply_settings();
     bool settings_applied_ = false;
     std::unordered_map<const void*, std::unique_ptr<DataSet>> open_;
+    std::unordered_set<const void*> bindings_;
+    // The read loop asks for one data set and one binding row after row, so
+    // the last ones found are kept; closing or dropping forgets them.
+    mutable const void* last_handle_ = nullptr;
+    mutable DataSet* last_set_ = nullptr;
+    mutable const void* last_binding_ = nullptr;
     std::vector<std::unique_ptr<WhereFilter>> filters_;
 };
 

@@ -435,8 +435,25 @@ bool DataService::assign(const std::string& name, const std::string& folder, std
 
 DataSet* DataService::lookup(const void* handle) const {
     if (!handle) return nullptr;
+    if (handle == last_handle_) return last_set_;
     auto it = open_.find(handle);
-    return it == open_.end() ? nullptr : it->second.get();
+    if (it == open_.end()) return nullptr;
+    last_handle_ = handle;
+    last_set_ = it->second.get();
+    return last_set_;
+}
+
+bool DataService::is_binding(const void* binding) const {
+    if (!binding) return false;
+    if (binding == last_binding_) return true;
+    if (!bindings_.count(binding)) return false;
+    last_binding_ = binding;
+    return true;
+}
+
+void DataService::drop_binding(const void* binding) {
+    bindings_.erase(binding);
+    if (binding == last_binding_) last_binding_ = nullptr;
 }
 
 DataSet* DataService::by_serial(uint32_t serial) const {
@@ -456,14 +473,19 @@ DataSet* DataService::adopt(std::unique_ptr<DataSet> data) {
 void DataService::close(DataSet* data) {
     auto it = open_.find(data);
     if (it == open_.end()) return;
-    for (auto& b : it->second->bindings) bindings.erase(b.get());
+    for (auto& b : it->second->bindings) drop_binding(&b->record);
     open_.erase(it);
+    last_handle_ = nullptr;
+    last_set_ = nullptr;
 }
 
 void DataService::close_all() {
     open_.clear();
-    bindings.clear();
+    bindings_.clear();
     filters_.clear();
+    last_handle_ = nullptr;
+    last_set_ = nullptr;
+    last_binding_ = nullptr;
 }
 
 WhereFilter* DataService::keep(std::unique_ptr<WhereFilter> filter) {

@@ -231,7 +231,7 @@ extern "C" int32_t mh_run_sort(SortRequest* request, int32_t) {
     }
 
     // The table's bindings and record buffer belong to its earlier contents.
-    for (auto& b : target->bindings) data_service().bindings.erase(&b->record);
+    for (auto& b : target->bindings) data_service().drop_binding(&b->record);
     target->bindings.clear();
     target->table = source->table;
     target->order = order;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -62,9 +63,19 @@ struct Table {
 };
 
 // Reads a stored number of `length` bytes as a double.
-double widen_value(const unsigned char* value, int32_t length);
+double widen_short_value(const unsigned char* value, int32_t length);
+inline double widen_value(const unsigned char* value, int32_t length) {
+    if (length != 8 || !value) return widen_short_value(value, length);
+    double d;
+    std::memcpy(&d, value, sizeof d);
+    return d;
+}
 // Stores a double in `length` bytes.
-void store_value(double value, unsigned char* out, int32_t length);
+void store_short_value(double value, unsigned char* out, int32_t length);
+inline void store_value(double value, unsigned char* out, int32_t length) {
+    if (length < 8) store_short_value(value, out, length);
+    else std::memcpy(out, &value, sizeof value);
+}
 
 struct WhereNode;
 // A compiled WHERE text, tied to the variables of one table.
@@ -115,7 +126,10 @@ struct DataSet {
     bool all_pass = true;
     std::vector<int64_t> passing;
     int64_t passing_count() const { return all_pass ? stored_count() : static_cast<int64_t>(passing.size()); }
-    int64_t readable_count() const;      // under the OBS= cap
+    int64_t readable_count() const {     // under the OBS= cap
+        const int64_t n = passing_count();
+        return obs_cap >= 0 && obs_cap < n ? obs_cap : n;
+    }
     int64_t row_at(int64_t k) const { return all_pass ? stored_row(k) : passing[static_cast<size_t>(k)]; }
     void refilter();
 

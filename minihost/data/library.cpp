@@ -347,11 +347,6 @@ const void* own_read(void* data, int32_t* status) {
 
 DataSet::~DataSet() = default;
 
-int64_t DataSet::readable_count() const {
-    int64_t n = passing_count();
-    return obs_cap >= 0 && obs_cap < n ? obs_cap : n;
-}
-
 void DataSet::refilter() {
     passing.clear();
     all_pass = !option_filter && !applied_filter;

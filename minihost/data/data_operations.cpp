@@ -99,16 +99,11 @@ const unsigned char* read_record(DataSet& ds, int32_t* status) {
         *status = DATA_NOT_OPEN;
         return nullptr;
     }
-    const int64_t readable = ds.table ? ds.readable_count() : 0;
-    if (ds.position >= readable) {
+    if (!ds.table || ds.position >= ds.readable_count()) {
         ds.has_record = false;
         return nullptr;
     }
     const unsigned char* row = ds.table->row(ds.row_at(ds.position));
-    // A sorted work table reads its source's rows out of their stored order:
-    // ask for the row a few reads ahead while this one is copied.
-    constexpr int64_t kAhead = 16;
-    if (ds.order && ds.position + kAhead < readable) __builtin_prefetch(ds.table->row(ds.row_at(ds.position + kAhead)));
     if (ds.in_groups && !same_key(ds, row)) {
         ds.has_record = false;
         return nullptr;

@@ -114,13 +114,7 @@ struct DataSet {
     int32_t where_mode = 0;
     int64_t obs_cap = -1;
 
-    // A sorted work table holds no copies: it reads the rows of its source's
-    // table in this order. Null: the table's rows as stored.
-    std::shared_ptr<const RowList> order;
-    int64_t stored_count() const {
-        return order ? static_cast<int64_t>(order->size()) : (table ? table->count : 0);
-    }
-    int64_t stored_row(int64_t k) const { return order ? (*order)[static_cast<size_t>(k)] : k; }
+    int64_t stored_count() const { return table ? table->count : 0; }
 
     // Rows that pass the filters, in stored order (all rows when `all_pass`).
     bool all_pass = true;
@@ -130,7 +124,7 @@ struct DataSet {
         const int64_t n = passing_count();
         return obs_cap >= 0 && obs_cap < n ? obs_cap : n;
     }
-    int64_t row_at(int64_t k) const { return all_pass ? stored_row(k) : passing[static_cast<size_t>(k)]; }
+    int64_t row_at(int64_t k) const { return all_pass ? k : passing[static_cast<size_t>(k)]; }
     void refilter();
 
     // The last sort of the readable rows, so that a second sort by the same

@@ -352,8 +352,7 @@ void DataSet::refilter() {
     all_pass = !option_filter && !applied_filter;
     if (!all_pass && table) {
         const int64_t n = stored_count();
-        for (int64_t k = 0; k < n; ++k) {
-            const int64_t r = stored_row(k);
+        for (int64_t r = 0; r < n; ++r) {
             const unsigned char* row = table->row(r);
             if (option_filter && !option_filter->matches(row)) continue;
             if (applied_filter && !applied_filter->matches(row)) continue;

@@ -32,7 +32,9 @@ examples: host
 	done
 
 # Steps over the 1:10m world map and a generated response, against a bare
-# parse of the same files (the data goes into the build folder).
+# parse of the same files, limits held on the user CPU ratio; then BY mode
+# with distinct group values and a KEYLEGEND over many plots, each at two
+# sizes with its growth (the data goes into the build folder).
 BENCH_ROWS ?= 1000000,5000000
 BENCH_RUNS ?= 5
 bench: all

@@ -1,12 +1,17 @@
 // Times minihost's steps over a large map and a generated response against
 // a bare one-pass parse of the same files, paired in one run, and prints
-// each ratio and peak memory against the limits we hold minihost to.
+// each ratio and peak memory against the limits we hold minihost to. Then
+// it times the paths whose cost once grew faster than their input, each at
+// two sizes, with its growth.
 //
 //   step_bench --minihost PATH --map MAP.csv --dir DIR [--rows N[,N...]] [--runs R]
+//              [--group-rows N,N] [--legend-plots N,N]
 //   step_bench parse FILE...      the reference: one read, one pass, a checksum
 //
 // Every step and every reference runs as a process of its own, so that each
-// pays for its own fresh memory and its peak is its own.
+// pays for its own fresh memory and its peak is its own. The limits hold on
+// the ratio of the user CPU times: a wall ratio also counts what first
+// touching fresh memory costs on the machine, which the user time leaves out.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -115,6 +120,7 @@ void write_file(const std::string& path, const std::string& text) { std::ofstrea
 
 struct Outcome {
     double seconds = 0;
+    double user = 0;   // the child's own user CPU time
     double peak_mib = 0;
     int status = 0;
 };
@@ -138,6 +144,7 @@ Outcome run(const std::vector<std::string>& args) {
     wait4(pid, &status, 0, &usage);
     o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     posix_spawn_file_actions_destroy(&actions);
+    o.user = static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) / 1e6;
     o.peak_mib = static_cast<double>(usage.ru_maxrss) / 1024.0;
     o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
     return o;
@@ -149,6 +156,32 @@ double median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+double fewest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+std::vector<int64_t> sizes_of(const std::string& text) {
+    std::vector<int64_t> sizes;
+    for (size_t at = 0; at < text.size();) {
+        size_t comma = text.find(',', at);
+        if (comma == std::string::npos) comma = text.size();
+        sizes.push_back(std::atoll(text.substr(at, comma - at).c_str()));
+        at = comma + 1;
+    }
+    return sizes;
+}
+
+// Growth from the smallest size to the largest of the fastest times, against
+// n log n; judged on the user time.
+void print_growth(const std::string& title, const std::vector<int64_t>& sizes, const std::vector<double>& wall,
+                  const std::vector<double>& user, const char* unit) {
+    if (sizes.size() < 2) return;
+    double n1 = static_cast<double>(sizes.front()), n2 = static_cast<double>(sizes.back());
+    double bound = n2 * std::log(n2) / (n1 * std::log(n1));
+    double growth = user.back() / user.front();
+    std::printf("  growth of %s from %lld to %lld %s: wall %.2fx, user %.2fx (n log n: %.2fx): %s\n", title.c_str(),
+                static_cast<long long>(sizes.front()), static_cast<long long>(sizes.back()), unit,
+                wall.back() / wall.front(), growth, bound, growth <= bound ? "met" : "not met");
+}
+
 struct Step {
     std::string title;
     std::string statements;    // PROC options and plot statement
@@ -157,11 +190,55 @@ struct Step {
     double limit_1m, limit_more;   // ratio limits at up to 1M rows and beyond; 0: none
 };
 
+// Plot data for BY mode whose group values are nearly all distinct: ten BY
+// groups in order, and one value in ten seen a second time, in another group.
+void write_group_data(const std::string& path, int64_t rows) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+    std::fputs("year,lon,lat,kind\n", f);
+    for (int64_t i = 0; i < rows; ++i) {
+        int64_t kind = i % 10 == 9 ? i / 2 : i;
+        std::fprintf(f, "%lld,%lld.5,%lld.25,k%lld\n", static_cast<long long>(2000 + i * 10 / rows),
+                     static_cast<long long>(i % 360 - 180), static_cast<long long>(i % 180 - 90),
+                     static_cast<long long>(kind));
+    }
+    std::fclose(f);
+}
+
+// A path whose cost once grew faster than its input: the program for size n.
+struct GrowthPath {
+    std::string title;
+    const char* unit;
+    std::vector<int64_t> sizes;
+    std::string (*program)(const std::string& dir, int64_t n);
+};
+
+std::string group_program(const std::string& dir, int64_t rows) {
+    std::string member = "groups_" + std::to_string(rows);
+    if (!fs::exists(dir + "/" + member + ".csv")) write_group_data(dir + "/" + member + ".csv", rows);
+    return "library b \"" + dir + "\";\nproc tervo plotdata=b." + member +
+           " nocycleattrs noautolegend;\n  by year;\n  openstreetmap;\n  scatter x=lon y=lat / group=kind;\nrun;\n";
+}
+
+// P named plots and one KEYLEGEND that lists the P names.
+std::string legend_program(const std::string& dir, int64_t plots) {
+    write_file(dir + "/points.csv", "lon,lat\n1.5,2.5\n-3.5,40.25\n");
+    std::string text = "library b \"" + dir + "\";\nproc tervo plotdata=b.points nocycleattrs;\n  openstreetmap;\n";
+    for (int64_t p = 1; p <= plots; ++p) text += "  scatter x=lon y=lat / name=\"p" + std::to_string(p) + "\";\n";
+    text += "  keylegend";
+    for (int64_t p = 1; p <= plots; ++p) text += " \"p" + std::to_string(p) + "\"";
+    return text + ";\nrun;\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "parse") == 0) return parse_files(argc - 2, argv + 2);
-    std::string minihost, map, dir, rows_text = "1000000,5000000";
+    std::string minihost, map, dir, rows_text = "1000000,5000000", group_text = "10000,100000",
+                                    legend_text = "400,4000";
     int runs = 5;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i];
@@ -170,18 +247,16 @@ int main(int argc, char** argv) {
         else if (a == "--dir") dir = argv[i + 1];
         else if (a == "--rows") rows_text = argv[i + 1];
         else if (a == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
+        else if (a == "--group-rows") group_text = argv[i + 1];
+        else if (a == "--legend-plots") legend_text = argv[i + 1];
     }
     if (minihost.empty() || map.empty() || dir.empty()) {
-        std::fprintf(stderr, "usage: step_bench --minihost PATH --map MAP.csv --dir DIR [--rows N,N] [--runs R]\n");
+        std::fprintf(stderr,
+                     "usage: step_bench --minihost PATH --map MAP.csv --dir DIR [--rows N,N] [--runs R]\n"
+                     "                  [--group-rows N,N] [--legend-plots N,N]\n");
         return 2;
     }
-    std::vector<int64_t> rows;
-    for (size_t at = 0; at < rows_text.size();) {
-        size_t comma = rows_text.find(',', at);
-        if (comma == std::string::npos) comma = rows_text.size();
-        rows.push_back(std::atoll(rows_text.substr(at, comma - at).c_str()));
-        at = comma + 1;
-    }
+    std::vector<int64_t> rows = sizes_of(rows_text);
     std::string self = fs::canonical("/proc/self/exe").string();
     fs::create_directories(dir);
     dir = fs::canonical(dir).string();
@@ -208,13 +283,19 @@ int main(int argc, char** argv) {
         {"SCATTER with GROUP=", "plotdata=b.RESP; openstreetmap; scatter x=val y=val / group=grp", false, true, true, 1.6, 1.6},
     };
 
-    std::printf("%-28s %9s %8s %8s %7s %6s %9s %9s  %s\n", "step", "rows", "parse s", "step s", "ratio", "limit",
-                "peak MiB", "input MiB", "");
+    // Wall and user CPU time, each against the bare parse of the same run;
+    // the limit holds on the user ratio.
+    std::printf("%-28s %9s %8s %8s %7s %8s %8s %7s %6s %9s %9s  %s\n", "step", "rows", "parse s", "step s", "ratio",
+                "parse u", "step u", "u ratio", "limit", "peak MiB", "input MiB", "");
     int failures = 0;
+    const std::string out_dir = dir + "/out";
+    const std::string prog_path = dir + "/step.prog";
+    auto failed_run = [&](const Outcome& o) { return o.status != 0 || !fs::exists(out_dir + "/tervo-1.tmpl"); };
     for (const Step& st : steps) {
-        // The step's fastest time per row count: of the runs, the one least
+        // The step's fastest times per row count: of the runs, the ones least
         // slowed by whatever else the machine does.
-        std::vector<double> fastest;
+        std::vector<int64_t> sizes;
+        std::vector<double> fastest_wall, fastest_user;
         for (size_t ri = 0; ri < (st.per_rows ? rows.size() : 1); ++ri) {
             int64_t n = rows[ri];
             std::string member = "resp_" + std::to_string(n);
@@ -223,7 +304,6 @@ int main(int argc, char** argv) {
             size_t semi = text.find(';');
             std::string program = "library b \"" + dir + "\";\nproc tervo " + text.substr(0, semi) +
                                   " noautolegend;\n  " + text.substr(semi + 2) + ";\nrun;\n";
-            std::string prog_path = dir + "/step.prog";
             write_file(prog_path, program);
             std::vector<std::string> files;
             if (st.map) files.push_back(world);
@@ -232,22 +312,27 @@ int main(int argc, char** argv) {
             for (const std::string& f : files) input += static_cast<double>(fs::file_size(f));
             std::vector<std::string> ref_args = {self, "parse"};
             ref_args.insert(ref_args.end(), files.begin(), files.end());
-            const std::vector<std::string> step_args = {minihost, "run", prog_path, "--out", dir + "/out"};
-            fs::remove_all(dir + "/out");
+            const std::vector<std::string> step_args = {minihost, "run", prog_path, "--out", out_dir};
+            fs::remove_all(out_dir);
 
-            std::vector<double> ratios, ref_times, step_times;
+            std::vector<double> ratios, user_ratios, ref_times, step_times, ref_users, step_users;
             double peak = 0;
             bool failed = false;
             for (int r = 0; r < runs; ++r) {
                 Outcome ref = run(ref_args), step = run(step_args);
-                if (ref.status != 0 || step.status != 0 || !fs::exists(dir + "/out/tervo-1.tmpl")) failed = true;
+                if (ref.status != 0 || failed_run(step)) failed = true;
                 ratios.push_back(step.seconds / ref.seconds);
+                user_ratios.push_back(step.user / std::max(ref.user, 1e-6));
                 ref_times.push_back(ref.seconds);
                 step_times.push_back(step.seconds);
+                ref_users.push_back(ref.user);
+                step_users.push_back(step.user);
                 peak = std::max(peak, step.peak_mib);
             }
-            double ratio = median(ratios);
-            fastest.push_back(*std::min_element(step_times.begin(), step_times.end()));
+            double ratio = median(user_ratios);
+            sizes.push_back(n);
+            fastest_wall.push_back(fewest(step_times));
+            fastest_user.push_back(fewest(step_users));
             double limit = n > 1000000 ? st.limit_more : st.limit_1m;
             std::string verdict = failed ? "FAILED (see " + prog_path + ")"
                                   : limit == 0 ? ""
@@ -256,9 +341,10 @@ int main(int argc, char** argv) {
             if (failed) ++failures;
             char limit_text[16] = "-";
             if (limit > 0) std::snprintf(limit_text, sizeof limit_text, "%.1f", limit);
-            std::printf("%-28s %9s %8.3f %8.3f %6.2fx %6s %9.0f %9.1f  %s\n", st.title.c_str(),
-                        st.per_rows ? std::to_string(n).c_str() : "-", median(ref_times), median(step_times), ratio,
-                        limit_text, peak, input / (1 << 20), verdict.c_str());
+            std::printf("%-28s %9s %8.3f %8.3f %6.2fx %8.3f %8.3f %6.2fx %6s %9.0f %9.1f  %s\n", st.title.c_str(),
+                        st.per_rows ? std::to_string(n).c_str() : "-", median(ref_times), median(step_times),
+                        median(ratios), median(ref_users), median(step_users), ratio, limit_text, peak,
+                        input / (1 << 20), verdict.c_str());
             if (st.title.find("QUANTILE") != std::string::npos && ri + 1 == rows.size()) {
                 double times = peak * (1 << 20) / input;
                 std::printf("  peak of QUANTILE at %lld rows: %.1fx its input (limit 4x): %s\n",
@@ -266,15 +352,39 @@ int main(int argc, char** argv) {
             }
             if (failed) std::fputs(program.c_str(), stdout);
         }
-        if (fastest.size() >= 2) {
-            // Growth from the fewest rows to the most, against n log n.
-            double n1 = static_cast<double>(rows.front()), n2 = static_cast<double>(rows.back());
-            double bound = n2 * std::log(n2) / (n1 * std::log(n1));
-            double growth = fastest.back() / fastest.front();
-            std::printf("  growth of %s from %lld to %lld rows: %.2fx (n log n: %.2fx): %s\n", st.title.c_str(),
-                        static_cast<long long>(rows.front()), static_cast<long long>(rows.back()), growth, bound,
-                        growth <= bound ? "met" : "not met");
+        print_growth(st.title, sizes, fastest_wall, fastest_user, "rows");
+    }
+
+    const std::vector<GrowthPath> paths = {
+        {"BY mode, GROUP= values distinct", "rows", sizes_of(group_text), &group_program},
+        {"KEYLEGEND listing P plots", "plots", sizes_of(legend_text), &legend_program},
+    };
+    std::printf("\n%-32s %9s %8s %8s %9s  %s\n", "path", "size", "step s", "user s", "peak MiB", "");
+    for (const GrowthPath& path : paths) {
+        std::vector<double> fastest_wall, fastest_user;
+        for (int64_t n : path.sizes) {
+            std::string program = path.program(dir, n);
+            write_file(prog_path, program);
+            fs::remove_all(out_dir);
+            std::vector<double> walls, users;
+            double peak = 0;
+            bool failed = false;
+            for (int r = 0; r < runs; ++r) {
+                Outcome o = run({minihost, "run", prog_path, "--out", out_dir});
+                if (failed_run(o)) failed = true;
+                walls.push_back(o.seconds);
+                users.push_back(o.user);
+                peak = std::max(peak, o.peak_mib);
+            }
+            if (failed) ++failures;
+            fastest_wall.push_back(fewest(walls));
+            fastest_user.push_back(fewest(users));
+            std::printf("%-32s %9lld %8.3f %8.3f %9.0f  %s\n", path.title.c_str(), static_cast<long long>(n),
+                        median(walls), median(users), peak,
+                        failed ? ("FAILED (see " + prog_path + ")").c_str() : "");
+            if (failed) break;
         }
+        if (fastest_user.size() == path.sizes.size()) print_growth(path.title, path.sizes, fastest_wall, fastest_user, path.unit);
     }
     return failures ? 1 : 0;
 }

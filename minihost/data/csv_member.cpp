@@ -325,30 +325,34 @@ struct MemberLoad {
     }
 };
 
-// One row's values, each into the slots of its column.
+// One row's values, each into the slots of its column (sized for every row
+// the text can hold).
 void read_row(MemberLoad& m, const CsvReader& r, const std::vector<CsvCell>& cells) {
+    const auto row = static_cast<size_t>(m.table.count);
+    if (row == m.columns[0].slots.size())   // cannot happen while the bound holds; never write past it
+        for (Column& col : m.columns) col.slots.resize(2 * row + 1);
     for (size_t k = 0; k < cells.size(); ++k) {
         Column& col = m.columns[k];
         const CsvCell& c = cells[k];
         if (c.text.size() > col.max_length) col.max_length = c.text.size();
         if (!col.numeric) {
-            col.slots.push_back(text_slot(c.text, m.text, m.own));
+            col.slots[row] = text_slot(c.text, m.text, m.own);
             continue;
         }
         double v = 0;
         switch (parse_number(c.text, v)) {
         case NumberText::Number:
-            col.slots.push_back(number_slot(v));
+            col.slots[row] = number_slot(v);
             break;
         case NumberText::Missing:
-            col.slots.push_back(number_slot(missing_value()));
+            col.slots[row] = number_slot(missing_value());
             break;
         case NumberText::NotNumber:
             col.numeric = false;
             col.bad_line = r.line_of(c);
             col.bad_column = r.column_of(c);
             m.recover(k);
-            col.slots.push_back(text_slot(c.text, m.text, m.own));
+            col.slots[row] = text_slot(c.text, m.text, m.own);
             break;
         }
     }
@@ -382,13 +386,15 @@ bool read_member(MemberLoad& m, const std::string& sidecar_path, std::vector<Sid
         for (const SidecarEntry& e : entries)
             if (e.type && *e.type == VARIABLE_CHARACTER) m.columns[static_cast<size_t>(e.column)].numeric = false;
         // A row takes at least one byte a value: room for every row, of
-        // which only the pages used are ever touched.
-        for (Column& col : m.columns) col.slots.reserve(m.text.size() / ncols + 1);
+        // which only the pages used are ever touched (the slots are not
+        // filled when they are made).
+        for (Column& col : m.columns) col.slots.resize(m.text.size() / ncols + 1);
         while (r.next(cells)) {
             if (cells.size() != ncols) return failed(ragged_row(r, cells, ncols));
             read_row(m, r, cells);
         }
         if (!r.error().empty()) return failed(r.error());
+        for (Column& col : m.columns) col.slots.resize(static_cast<size_t>(m.table.count));
     } else {
         error = r.error();
         if (!error.empty()) return false;

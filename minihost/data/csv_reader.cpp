@@ -38,6 +38,29 @@ size_t char_length(const unsigned char* p, size_t available) {
     return extra + 1;
 }
 
+// Digits with at most one point among them, and at least one digit, whose
+// digits make an integer of at most 2^53 with at most 22 after the point:
+// that integer and the power of ten are doubles exactly, so one division
+// rounds as from_chars does. False for anything else, which from_chars reads.
+bool plain_decimal(const char* p, const char* end, double& value) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    auto digit = [](char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0'; };
+    const char* start = p;
+    uint64_t digits = 0;   // wraps past 19 digits, which are refused below
+    while (p < end && digit(*p) <= 9) digits = digits * 10 + digit(*p++);
+    ptrdiff_t count = p - start, after_point = 0;
+    if (p < end && *p == '.') {
+        const char* fraction = ++p;
+        while (p < end && digit(*p) <= 9) digits = digits * 10 + digit(*p++);
+        after_point = p - fraction;
+        count += after_point;
+    }
+    if (p != end || count == 0 || count > 19 || after_point > 22 || digits > uint64_t{1} << 53) return false;
+    value = static_cast<double>(digits) / kPowers[after_point];
+    return true;
+}
+
 }  // namespace
 
 CsvReader::CsvReader(const std::string& path, std::string_view text) : path_(path), text_(text) {
@@ -324,8 +347,10 @@ NumberText parse_number(std::string_view cell, double& value) {
     // "nan"; it takes no sign, no blank and no hexadecimal.
     if (body == e || !((cell[body] >= '0' && cell[body] <= '9') || cell[body] == '.')) return NumberText::NotNumber;
     double v = 0;
-    auto r = std::from_chars(cell.data() + body, cell.data() + e, v);
-    if (r.ec != std::errc() || r.ptr != cell.data() + e) return NumberText::NotNumber;
+    if (!plain_decimal(cell.data() + body, cell.data() + e, v)) {
+        auto r = std::from_chars(cell.data() + body, cell.data() + e, v);
+        if (r.ec != std::errc() || r.ptr != cell.data() + e) return NumberText::NotNumber;
+    }
     value = negative ? -v : v;
     return NumberText::Number;
 }

@@ -112,8 +112,7 @@ void report_unsorted(const DataSet& ds, int64_t k, int var_index) {
 }
 
 Binding* find_binding(ReadBinding* binding) {
-    DataService& svc = data_service();
-    if (!binding || !svc.bindings.count(binding)) return nullptr;
+    if (!data_service().is_binding(binding)) return nullptr;
     return reinterpret_cast<Binding*>(binding);
 }
 
@@ -135,11 +134,6 @@ const unsigned char* read_record(DataSet& ds, int32_t* status) {
         return nullptr;
     }
     const unsigned char* row = ds.table->row(ds.row_at(ds.position));
-    // A sorted work table reads its source's rows out of their stored order:
-    // ask for the row a few reads ahead while this one is copied.
-    constexpr int64_t kAhead = 16;
-    if (ds.order && ds.position + kAhead < ds.readable_count())
-        __builtin_prefetch(ds.table->row(ds.row_at(ds.position + kAhead)));
     if (ds.in_groups && !same_key(ds, row)) {
         ds.has_record = false;
         return nullptr;
@@ -287,7 +281,7 @@ extern "C" ReadBinding* mh_create_read_binding(void* data, int32_t count) {
     // then calls it instead of fetch_bound_values.
     b->record.transfer = ds->kind == mh::DataKind::Work ? &mh::binding_transfer : nullptr;
     ReadBinding* r = &b->record;
-    data_service().bindings.insert(r);
+    data_service().add_binding(r);
     ds->bindings.push_back(std::move(b));
     return r;
 }
@@ -341,7 +335,7 @@ extern "C" int32_t mh_end_read(void* data) {
     DataSet* ds = open_set(data);
     if (!ds) return mh::DATA_BAD_HANDLE;
     mh::rewind(*ds);
-    for (auto& b : ds->bindings) data_service().bindings.erase(&b->record);
+    for (auto& b : ds->bindings) data_service().drop_binding(&b->record);
     ds->bindings.clear();
     return mh::DATA_OK;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -62,9 +63,19 @@ struct Table {
 };
 
 // Reads a stored number of `length` bytes as a double.
-double widen_value(const unsigned char* value, int32_t length);
+double widen_short_value(const unsigned char* value, int32_t length);
+inline double widen_value(const unsigned char* value, int32_t length) {
+    if (length != 8 || !value) return widen_short_value(value, length);
+    double d;
+    std::memcpy(&d, value, sizeof d);
+    return d;
+}
 // Stores a double in `length` bytes.
-void store_value(double value, unsigned char* out, int32_t length);
+void store_short_value(double value, unsigned char* out, int32_t length);
+inline void store_value(double value, unsigned char* out, int32_t length) {
+    if (length < 8) store_short_value(value, out, length);
+    else std::memcpy(out, &value, sizeof value);
+}
 
 struct WhereNode;
 // A compiled WHERE text, tied to the variables of one table.
@@ -103,20 +114,17 @@ struct DataSet {
     int32_t where_mode = 0;
     int64_t obs_cap = -1;
 
-    // A sorted work table holds no copies: it reads the rows of its source's
-    // table in this order. Null: the table's rows as stored.
-    std::shared_ptr<const RowList> order;
-    int64_t stored_count() const {
-        return order ? static_cast<int64_t>(order->size()) : (table ? table->count : 0);
-    }
-    int64_t stored_row(int64_t k) const { return order ? (*order)[static_cast<size_t>(k)] : k; }
+    int64_t stored_count() const { return table ? table->count : 0; }
 
     // Rows that pass the filters, in stored order (all rows when `all_pass`).
     bool all_pass = true;
     std::vector<int64_t> passing;
     int64_t passing_count() const { return all_pass ? stored_count() : static_cast<int64_t>(passing.size()); }
-    int64_t readable_count() const;      // under the OBS= cap
-    int64_t row_at(int64_t k) const { return all_pass ? stored_row(k) : passing[static_cast<size_t>(k)]; }
+    int64_t readable_count() const {     // under the OBS= cap
+        const int64_t n = passing_count();
+        return obs_cap >= 0 && obs_cap < n ? obs_cap : n;
+    }
+    int64_t row_at(int64_t k) const { return all_pass ? k : passing[static_cast<size_t>(k)]; }
     void refilter();
 
     // The last sort of the readable rows, so that a second sort by the same
@@ -167,7 +175,10 @@ public:
     void close_all();
     WhereFilter* keep(std::unique_ptr<WhereFilter> filter);
     bool is_kept(const void* filter) const;
-    std::unordered_set<const void*> bindings;        // live ReadBindings
+    // The live ReadBindings.
+    void add_binding(const void* binding) { bindings_.insert(binding); }
+    bool is_binding(const void* binding) const;
+    void drop_binding(const void* binding);
 
     std::string work_folder();
     bool assign(const std::string& name, const std::string& folder, std::string& error);
@@ -185,6 +196,12 @@ private:
     void apply_settings();
     bool settings_applied_ = false;
     std::unordered_map<const void*, std::unique_ptr<DataSet>> open_;
+    std::unordered_set<const void*> bindings_;
+    // The read loop asks for one data set and one binding row after row, so
+    // the last ones found are kept; closing or dropping forgets them.
+    mutable const void* last_handle_ = nullptr;
+    mutable DataSet* last_set_ = nullptr;
+    mutable const void* last_binding_ = nullptr;
     std::vector<std::unique_ptr<WhereFilter>> filters_;
 };
 

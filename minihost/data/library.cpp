@@ -347,18 +347,12 @@ const void* own_read(void* data, int32_t* status) {
 
 DataSet::~DataSet() = default;
 
-int64_t DataSet::readable_count() const {
-    int64_t n = passing_count();
-    return obs_cap >= 0 && obs_cap < n ? obs_cap : n;
-}
-
 void DataSet::refilter() {
     passing.clear();
     all_pass = !option_filter && !applied_filter;
     if (!all_pass && table) {
         const int64_t n = stored_count();
-        for (int64_t k = 0; k < n; ++k) {
-            const int64_t r = stored_row(k);
+        for (int64_t r = 0; r < n; ++r) {
             const unsigned char* row = table->row(r);
             if (option_filter && !option_filter->matches(row)) continue;
             if (applied_filter && !applied_filter->matches(row)) continue;
@@ -435,8 +429,25 @@ bool DataService::assign(const std::string& name, const std::string& folder, std
 
 DataSet* DataService::lookup(const void* handle) const {
     if (!handle) return nullptr;
+    if (handle == last_handle_) return last_set_;
     auto it = open_.find(handle);
-    return it == open_.end() ? nullptr : it->second.get();
+    if (it == open_.end()) return nullptr;
+    last_handle_ = handle;
+    last_set_ = it->second.get();
+    return last_set_;
+}
+
+bool DataService::is_binding(const void* binding) const {
+    if (!binding) return false;
+    if (binding == last_binding_) return true;
+    if (!bindings_.count(binding)) return false;
+    last_binding_ = binding;
+    return true;
+}
+
+void DataService::drop_binding(const void* binding) {
+    bindings_.erase(binding);
+    if (binding == last_binding_) last_binding_ = nullptr;
 }
 
 DataSet* DataService::by_serial(uint32_t serial) const {
@@ -456,14 +467,19 @@ DataSet* DataService::adopt(std::unique_ptr<DataSet> data) {
 void DataService::close(DataSet* data) {
     auto it = open_.find(data);
     if (it == open_.end()) return;
-    for (auto& b : it->second->bindings) bindings.erase(b.get());
+    for (auto& b : it->second->bindings) drop_binding(&b->record);
     open_.erase(it);
+    last_handle_ = nullptr;
+    last_set_ = nullptr;
 }
 
 void DataService::close_all() {
     open_.clear();
-    bindings.clear();
+    bindings_.clear();
     filters_.clear();
+    last_handle_ = nullptr;
+    last_set_ = nullptr;
+    last_binding_ = nullptr;
 }
 
 WhereFilter* DataService::keep(std::unique_ptr<WhereFilter> filter) {

@@ -153,6 +153,23 @@ mh::RowList first_of_each_key(const mh::Table& in, const mh::RowList& sorted,
     return first;
 }
 
+// The records of `rows`, copied in that order, so that a sorted work table
+// is read in the order its memory lies instead of a cache miss a record.
+std::shared_ptr<const mh::Table> sorted_copy(const mh::Table& in, const mh::RowList& rows) {
+    auto out = std::make_shared<mh::Table>();
+    out->vars = in.vars;
+    out->finish_layout();   // the same layout; each VariableInfo points into its own Variable
+    out->count = static_cast<int64_t>(rows.size());
+    const auto length = static_cast<size_t>(in.record_length);
+    out->rows.resize(rows.size() * length);
+    unsigned char* to = out->rows.data();
+    for (int64_t r : rows) {
+        std::memcpy(to, in.row(r), length);
+        to += length;
+    }
+    return out;
+}
+
 }  // namespace
 
 extern "C" int32_t mh_create_work_table(const TableDescriptor* descriptor, void** table) {
@@ -202,7 +219,7 @@ extern "C" int32_t mh_close_work_table(void* table, int32_t mode) {
 
 // Sorts the records the source would read (under its filters and OBS= cap)
 // into the target, ascending and stable; the target's variables are the
-// source's, numbered alike. The target reads the source's rows in the
+// source's, numbered alike. The target holds a copy of the records in the
 // sorted order; the source keeps that order for the next sort by the same
 // keys.
 extern "C" int32_t mh_run_sort(SortRequest* request, int32_t) {
@@ -231,10 +248,9 @@ extern "C" int32_t mh_run_sort(SortRequest* request, int32_t) {
     }
 
     // The table's bindings and record buffer belong to its earlier contents.
-    for (auto& b : target->bindings) data_service().bindings.erase(&b->record);
+    for (auto& b : target->bindings) data_service().drop_binding(&b->record);
     target->bindings.clear();
-    target->table = source->table;
-    target->order = order;
+    target->table = sorted_copy(in, *order);
     target->option_filter.reset();
     target->applied_filter = nullptr;
     target->refilter();

@@ -46,7 +46,7 @@ int Table::find(const std::string& name) const {
     return -1;
 }
 
-double widen_value(const unsigned char* value, int32_t length) {
+double widen_short_value(const unsigned char* value, int32_t length) {
     if (!value || length < 2 || length > 8) return missing_value();
     unsigned char bytes[8] = {};
     std::memcpy(bytes + (8 - length), value, static_cast<size_t>(length));
@@ -55,9 +55,8 @@ double widen_value(const unsigned char* value, int32_t length) {
     return d;
 }
 
-void store_value(double value, unsigned char* out, int32_t length) {
+void store_short_value(double value, unsigned char* out, int32_t length) {
     if (length <= 0) return;
-    if (length > 8) length = 8;
     unsigned char bytes[8];
     std::memcpy(bytes, &value, sizeof bytes);
     std::memcpy(out, bytes + (8 - length), static_cast<size_t>(length));

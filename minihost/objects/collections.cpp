@@ -63,6 +63,49 @@ public:
         values.clear();
         keys.clear();
         index.clear();
+        found.clear();
+        found_built = false;
+    }
+
+    void append(ArgValue value) {
+        if (found_built) found.emplace(value.key_text(), values.size());   // an earlier equal value stays first
+        values.push_back(std::move(value));
+    }
+
+    void replace(size_t position, ArgValue value) {
+        if (found_built) refind(position, value.key_text());
+        values[position] = std::move(value);
+    }
+
+    // The position from 0 of the first value equal to `text`, or -1.
+    int64_t find(const std::string& text) {
+        if (!found_built) {
+            for (size_t i = 0; i < values.size(); ++i) found.emplace(values[i].key_text(), i);
+            found_built = true;
+        }
+        auto it = found.find(text);
+        return it == found.end() ? -1 : static_cast<int64_t>(it->second);
+    }
+
+private:
+    // Value key text -> first position holding it. Built by the first find,
+    // so that a collection nobody searches never pays for it, and kept by
+    // every change after that.
+    std::unordered_map<std::string, size_t> found;
+    bool found_built = false;
+
+    // The value at `position` becomes one whose key text is `text`.
+    void refind(size_t position, std::string text) {
+        std::string old_text = values[position].key_text();
+        if (text == old_text) return;
+        if (auto it = found.find(old_text); it != found.end() && it->second == position) {
+            size_t next = position + 1;
+            while (next < values.size() && values[next].key_text() != old_text) ++next;
+            if (next < values.size()) it->second = next;
+            else found.erase(it);
+        }
+        auto [it, added] = found.emplace(std::move(text), position);
+        if (!added && it->second > position) it->second = position;
     }
 };
 
@@ -145,18 +188,18 @@ int32_t add_item(const Call& c) {
         std::string k = key.key_text();
         auto it = s.index.find(k);
         if (it != s.index.end()) {
-            s.values[it->second] = std::move(value);
+            s.replace(it->second, std::move(value));
             return 0;
         }
         s.keys.push_back(std::move(key));
-        s.values.push_back(std::move(value));
+        s.append(std::move(value));
         s.index.emplace(std::move(k), s.values.size() - 1);
         return 0;
     }
     if (int32_t t = check_tags(c.args, {TAG_VALUE}, c.where); t < 0) return t;
     ArgValue value;
     if (int32_t t = c.value_arg(TAG_VALUE, value); t < 0) return t;
-    s.values.push_back(std::move(value));
+    s.append(std::move(value));
     return 0;
 }
 
@@ -164,10 +207,7 @@ int32_t find_item(const Call& c) {
     if (int32_t t = check_tags(c.args, {TAG_VALUE, TAG_RESULT}, c.where); t < 0) return t;
     ArgValue wanted;
     if (int32_t t = c.value_arg(TAG_VALUE, wanted); t < 0) return t;
-    std::string text = wanted.key_text();
-    int64_t found = 0;
-    for (size_t i = 0; i < c.state->values.size() && !found; ++i)
-        if (c.state->values[i].key_text() == text) found = static_cast<int64_t>(i) + 1;
+    int64_t found = c.state->find(wanted.key_text()) + 1;
     if (MsgArg* out = find_arg(c.args, TAG_RESULT))
         if (int32_t t = write_output(c, *out, ArgValue::integer(found)); t < 0) return t;
     return found ? 1 : 0;
@@ -200,7 +240,7 @@ int32_t replace_item(const Call& c) {
     int32_t found = c.locate(pos);
     if (found < 0) return found;
     if (found == 0) return OBJ_ABSENT;
-    c.state->values[pos] = std::move(value);
+    c.state->replace(pos, std::move(value));
     return 0;
 }
 

@@ -340,24 +340,35 @@ bool ObjectModel::destroy(HostObject* object) {
     // The state goes first: its destructor may still look at the model.
     std::unique_ptr<ObjectState> state = std::move(it->second.state);
     objects_.erase(it);
+    last_object_ = nullptr;
+    last_entry_ = nullptr;
     state.reset();
     free_record(object);
     return true;
 }
 
-ObjectState* ObjectModel::state_of(const HostObject* object) const {
+const ObjectModel::Entry* ObjectModel::find_entry(const HostObject* object) const {
+    if (object == last_object_) return last_entry_;
     auto it = objects_.find(object);
-    return it == objects_.end() ? nullptr : it->second.state.get();
+    if (it == objects_.end()) return nullptr;
+    last_object_ = object;
+    last_entry_ = &it->second;
+    return last_entry_;
+}
+
+ObjectState* ObjectModel::state_of(const HostObject* object) const {
+    const Entry* e = find_entry(object);
+    return e ? e->state.get() : nullptr;
 }
 
 ObjectClass* ObjectModel::class_of(const HostObject* object) const {
-    auto it = objects_.find(object);
-    return it == objects_.end() ? nullptr : it->second.cls;
+    const Entry* e = find_entry(object);
+    return e ? e->cls : nullptr;
 }
 
 uint64_t ObjectModel::serial_of(const HostObject* object) const {
-    auto it = objects_.find(object);
-    return it == objects_.end() ? 0 : it->second.serial;
+    const Entry* e = find_entry(object);
+    return e ? e->serial : 0;
 }
 
 HostObject* ObjectModel::object_with_serial(uint64_t serial) const {

@@ -8,21 +8,89 @@
 
 namespace {
 
+// The plots of one owner text, chained in the order they were added.
+struct OwnedPlots {
+    HostString owner;
+    int64_t first, last;   // entry numbers from 0
+};
+
+// The LegendEntryList read in one walk: each plot name, the next plot of
+// the same owner (-1 after the last), and the owners in the order first
+// seen. The owners are the few owner texts ("<Group>", "<Empty>"), so a
+// look-up walks them. Null names: there was no memory for it.
+struct OwnerIndex {
+    HostString* names;
+    int64_t* next;
+    OwnedPlots* owners;
+    int64_t owner_count;
+    uint64_t size;   // of the one block that holds the three
+};
+
+OwnerIndex index_owners(const ProcState* state, int64_t n) {
+    OwnerIndex index{};
+    if (n <= 0) return index;
+    const uint64_t count = static_cast<uint64_t>(n);
+    index.size = count * (sizeof(HostString) + sizeof(int64_t) + sizeof(OwnedPlots));
+    auto* block = static_cast<char*>(host_alloc(g_host_context->default_allocator, index.size));
+    if (!block) return index;
+    index.names = reinterpret_cast<HostString*>(block);
+    index.next = reinterpret_cast<int64_t*>(block + count * sizeof(HostString));
+    index.owners = reinterpret_cast<OwnedPlots*>(block + count * (sizeof(HostString) + sizeof(int64_t)));
+    int64_t i = 0;
+    walk_entries(state->legend_entries, n, [&](HostString key, HostString owner) {
+        index.names[i] = key;
+        index.next[i] = -1;
+        OwnedPlots* plots = index.owners;
+        while (plots < index.owners + index.owner_count && plots->owner != owner) ++plots;
+        if (plots == index.owners + index.owner_count) {
+            *plots = OwnedPlots{owner, i, i};
+            index.owner_count += 1;
+        } else {
+            index.next[plots->last] = i;
+            plots->last = i;
+        }
+        i += 1;
+        return true;
+    });
+    return index;
+}
+
+void release_index(OwnerIndex* index) {
+    HostAllocator* allocator = g_host_context->default_allocator;
+    if (index->names) allocator->free(allocator, index->names, index->size, 0);
+}
+
+// The plot names whose owner text is `owner`, in the order they were added.
+void write_owned_plots(HostObject* stream, const ProcState* state, const OwnerIndex& index, HostString owner,
+                       int64_t n) {
+    HostObject* strings = state->string_manager_object;
+    if (!index.names) {
+        walk_entries(state->legend_entries, n, [&](HostString key, HostString entry_owner) {
+            if (entry_owner == owner) write_quoted_name(stream, strings, key);
+            return true;
+        });
+        return;
+    }
+    for (int64_t k = 0; k < index.owner_count; ++k) {
+        if (index.owners[k].owner != owner) continue;
+        for (int64_t i = index.owners[k].first; i >= 0; i = index.next[i]) write_quoted_name(stream, strings, index.names[i]);
+        return;
+    }
+}
+
 // Each listed name, followed by the plots whose owner text is that name
 // ("<Group>", "<Empty>"). Owner texts are HostStrings, so equal texts are
-// the same string.
+// the same string. The entries are read once, however many names there are.
 void write_listed_names(HostObject* stream, const ProcState* state, const OptionSlot* names, int64_t n) {
     int32_t items = count_list_items(names);
+    OwnerIndex index = index_owners(state, items > 0 ? n : 0);
     for (int32_t i = 0; i < items; ++i) {
         int64_t length = 0;
         const char* text = get_list_item(names, i, &length);
         write_quoted_name(stream, text, length);
-        HostString item = make_string(text, length);
-        walk_entries(state->legend_entries, n, [&](HostString key, HostString owner) {
-            if (owner == item) write_quoted_name(stream, state->string_manager_object, key);
-            return true;
-        });
+        write_owned_plots(stream, state, index, make_string(text, length), n);
     }
+    release_index(&index);
 }
 
 // Every registered plot name; answers how many of them are not empty.

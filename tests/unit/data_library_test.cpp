@@ -1,9 +1,12 @@
 // Data libraries: members, sidecars, views, data-set options, table
 // attributes and the ERROR lines of malformed input.
+#include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <set>
 
 #include "core/host.h"
+#include "data/csv_reader.h"
 #include "data/data_test_support.h"
 #include "program/program.h"
 
@@ -49,6 +52,67 @@ TEST_F(DataTest, InfersTypesLengthsAndMissingValues) {
                                  {"East      ", "-2000", "  ", "."}}));
 }
 
+// A cell's number is the double that from_chars makes of it, to the bit,
+// whichever way it is read.
+TEST(NumberCells, ReadAsFromCharsReadsThem) {
+    auto bits = [](double v) {
+        uint64_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    auto reference = [](const std::string& text) {
+        double v = 0;
+        size_t body = text[0] == '-' || text[0] == '+' ? 1 : 0;
+        std::from_chars(text.data() + body, text.data() + text.size(), v);
+        return text[0] == '-' ? -v : v;
+    };
+    struct Case {
+        const char* text;
+        mh::NumberText kind;
+    };
+    const Case cases[] = {
+        {"0", mh::NumberText::Number},          {"-0", mh::NumberText::Number},
+        {"1.", mh::NumberText::Number},         {".5", mh::NumberText::Number},
+        {"+2.25", mh::NumberText::Number},      {"00012.50", mh::NumberText::Number},
+        {"0.1", mh::NumberText::Number},        {"9007199254740992", mh::NumberText::Number},
+        {"9007199254740993", mh::NumberText::Number},   // past 2^53: rounded as from_chars rounds it
+        {"12345678901234567890", mh::NumberText::Number},
+        {"0.0000000000000000000001", mh::NumberText::Number},    // 22 decimals
+        {"0.00000000000000000000001", mh::NumberText::Number},   // 23
+        {"1.5e3", mh::NumberText::Number},      {"2E-2", mh::NumberText::Number},
+        {" 7 ", mh::NumberText::Number},        {"", mh::NumberText::Missing},
+        {".", mh::NumberText::Missing},         {"-.", mh::NumberText::NotNumber},
+        {"..5", mh::NumberText::NotNumber},     {"1.2.3", mh::NumberText::NotNumber},
+        {"1e", mh::NumberText::NotNumber},      {"0x1", mh::NumberText::NotNumber},
+        {"inf", mh::NumberText::NotNumber},     {"1_0", mh::NumberText::NotNumber},
+        {"--1", mh::NumberText::NotNumber},
+    };
+    for (const Case& c : cases) {
+        double v = -99;
+        EXPECT_EQ(mh::parse_number(c.text, v), c.kind) << c.text;
+        std::string t = c.text;
+        while (!t.empty() && t.back() == ' ') t.pop_back();
+        while (!t.empty() && t.front() == ' ') t.erase(0, 1);
+        if (c.kind == mh::NumberText::Number) {
+            EXPECT_EQ(bits(v), bits(reference(t))) << c.text;
+        }
+    }
+    // Decimals of every length up to 20 digits, the point anywhere.
+    uint64_t seed = 0x2545F4914F6CDD1Dull;
+    for (int i = 0; i < 200000; ++i) {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        std::string digits = std::to_string(seed).substr(0, 1 + seed % 20);
+        size_t point = (seed >> 20) % (digits.size() + 1);
+        std::string text = (seed >> 40) % 3 == 0 ? "-" : "";
+        text += digits.substr(0, point) + "." + digits.substr(point);
+        double v = 0;
+        ASSERT_EQ(mh::parse_number(text, v), mh::NumberText::Number) << text;
+        ASSERT_EQ(bits(v), bits(reference(text))) << text;
+    }
+}
+
 TEST_F(DataTest, ReadsQuotingLineEndsAndByteOrderMark) {
     write("q.csv",
           "\xEF\xBB\xBF"
@@ -60,6 +124,29 @@ TEST_F(DataTest, ReadsQuotingLineEndsAndByteOrderMark) {
     ASSERT_NE(d, nullptr) << error();
     EXPECT_EQ(var(d, "a"), 1);   // the mark is not part of the first name
     EXPECT_EQ(read_all(d), (Rows{{"say \"hi\"", "two\nlines"}, {"x       ", "         "}}));
+}
+
+// Unquoted values of every length end at their comma or line end wherever
+// it falls, with multi-byte characters and a lone carriage return inside.
+TEST_F(DataTest, UnquotedValuesOfEveryLengthEndWhereTheyEnd) {
+    std::string csv = "a,b\n";
+    std::vector<std::string> values;
+    for (int n = 0; n < 26; ++n) {
+        std::string a = std::string("abcdefghijklmnopqrstuvwxyz").substr(0, static_cast<size_t>(n));
+        if (n % 3 == 0) a.insert(static_cast<size_t>(n % 5 < n ? n % 5 : 0), "\xC3\xA9");
+        if (n % 7 == 6) a.insert(static_cast<size_t>(n / 2), "\r");
+        values.push_back(a);
+        csv += a + "," + std::to_string(n) + (n % 2 ? "\r\n" : "\n");
+    }
+    write("lengths.csv", csv);
+    auto* d = open("lengths");
+    ASSERT_NE(d, nullptr) << error();
+    size_t longest = 0;
+    for (const std::string& v : values) longest = std::max(longest, v.size());
+    Rows want;
+    for (size_t n = 0; n < values.size(); ++n)
+        want.push_back({values[n] + std::string(longest - values[n].size(), ' '), std::to_string(n)});
+    EXPECT_EQ(read_all(d), want);
 }
 
 TEST_F(DataTest, AColumnIsCharacterFromItsFirstText) {
@@ -393,6 +480,10 @@ TEST_F(DataTest, MalformedInputIsAnErrorWithFileLineAndColumn) {
          1, "NUL byte"},
         {"header name twice, then not UTF-8", {{"m.csv", "a,A\n\"\xC3(\"\n"}}, "m", "m.csv", 2, 2, "not UTF-8"},
         {"not UTF-8", {{"m.csv", "a\nb\xFF\n"}}, "m", "m.csv", 2, 2, "not UTF-8"},
+        {"not UTF-8 inside a long value", {{"m.csv", "a,b\nabcdefghij\xFFklmnopq,1\n"}}, "m", "m.csv", 2, 11,
+         "not UTF-8"},
+        {"NUL byte inside a long value", {{"m.csv", std::string("a\nabcdefgh\0ijklmnop\n", 20)}}, "m", "m.csv", 2, 9,
+         "NUL byte"},
         {"sidecar names an unknown variable",
          {{"m.csv", "a,b\n1,2\n"}, {"m.vars.csv", "name,type\nb,numeric\nnope,numeric\n"}},
          "m", "m.vars.csv", 3, 1, "no variable \"nope\""},

@@ -1,4 +1,5 @@
-// What the discrete-legend writer leaves in the stream when it fails.
+// What the discrete-legend writer leaves in the stream when it fails, and
+// the plots that follow a listed name.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -65,6 +66,28 @@ TEST_F(DiscreteLegendTest, OneNonEmptyNameIsEnough) {
     add_entry("P", "<Empty>");
     EXPECT_EQ(write_discrete_legend(&statement_, &ps_, stream_, 1, 0), RC_OK);
     EXPECT_EQ(stream_text(stream_), "DiscreteLegend \"\" \"P\" /;");
+}
+
+// A listed owner text is followed by its plots in the order they came, also
+// when there is no memory to index the entries by owner.
+TEST_F(DiscreteLegendTest, AListedOwnerIsFollowedByItsPlotsEvenWithoutMemory) {
+    add_entry("P1", "<Empty>");
+    add_entry("G1", "<Group>");
+    add_entry("P2", "<Empty>");
+    slots_[SLOT_LEGEND_NAMES].kind = OPTION_TEXT;
+    slots_[SLOT_LEGEND_NAMES].value.length = 7;
+    slots_[SLOT_LEGEND_NAMES].data = "<Empty>";
+    for (bool fail : {false, true}) {
+        HostObject* stream = create_object(root_, "ruv", "stream_memory");
+        open_stream(stream, 'O');
+        const long before = host().allocations();
+        if (fail) host().settings().fail_alloc = before + 1;
+        EXPECT_EQ(write_discrete_legend(&statement_, &ps_, stream, 1, 0), RC_OK);
+        host().settings().fail_alloc = 0;
+        EXPECT_EQ(stream_text(stream), "DiscreteLegend \"<Empty>\" \"P1\" \"P2\" /;") << fail;
+        EXPECT_GT(host().allocations(), before) << "the writer asked for no memory";
+        release_object(stream);
+    }
 }
 
 }  // namespace

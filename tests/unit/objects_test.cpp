@@ -426,6 +426,69 @@ TEST_F(CollectionsTest, FindHasAndReplace) {
     release_object(counts);
 }
 
+// find_item answers the first position that holds a value, in whatever
+// form it was added, also after the values it has searched change.
+TEST_F(CollectionsTest, FindFollowsEveryChangeOfTheValues) {
+    auto find = [&](HostObject* c, const std::string& v) {
+        std::vector<MsgArg> args = {text_arg(TAG_VALUE, v), arg_int(TAG_RESULT, -1)};
+        int32_t st = send(c, MSG_FIND_ITEM, args);
+        EXPECT_EQ(st, args[1].value.i32 == 0 ? 0 : 1) << v;
+        return args[1].value.i32;
+    };
+    HostObject* list = create("collection", "list");
+    auto add = [&](const std::string& v) { send(list, MSG_ADD_ITEM, {text_arg(TAG_VALUE, v)}); };
+    auto replace = [&](int at, const std::string& v) {
+        EXPECT_EQ(send(list, MSG_REPLACE_ITEM, {arg_int(TAG_INDEX, at), text_arg(TAG_VALUE, v)}), 0);
+    };
+    send(list, MSG_ADD_ITEM, {arg_string(TAG_VALUE, make_string("a", 1))});
+    add("b");
+    add("a");
+    EXPECT_EQ(find(list, "a"), 1);
+    EXPECT_EQ(find(list, "b"), 2);
+    EXPECT_EQ(find(list, "z"), 0);
+    add("b");   // a later equal value leaves the first one found
+    add("z");
+    EXPECT_EQ(find(list, "b"), 2);
+    EXPECT_EQ(find(list, "z"), 5);
+    struct Step {
+        int at;
+        const char* value;
+        std::vector<std::pair<const char*, int>> finds;   // c b a b z, and so on
+    };
+    const Step steps[] = {
+        {1, "c", {{"a", 3}, {"c", 1}}},                   // c b a b z
+        {3, "b", {{"a", 0}, {"b", 2}}},                   // c b b b z
+        {2, "a", {{"a", 2}, {"b", 3}}},                   // c a b b z
+        {2, "a", {{"a", 2}, {"b", 3}}},                   // the same value again
+        {5, "c", {{"z", 0}, {"c", 1}}},                   // c a b b c
+        {1, "z", {{"c", 5}, {"z", 1}}},                   // z a b b c
+    };
+    for (const Step& step : steps) {
+        replace(step.at, step.value);
+        for (auto [value, at] : step.finds) EXPECT_EQ(find(list, value), at) << step.at << " " << step.value;
+    }
+    EXPECT_EQ(send(list, MSG_CLEAR_ITEMS, {}), 0);
+    EXPECT_EQ(find(list, "z"), 0);
+    add("z");
+    EXPECT_EQ(find(list, "z"), 1);
+
+    // In an array, adding under a key it holds replaces that key's value.
+    HostObject* array = create("collection", "associativearray");
+    auto put = [&](const char* key, const std::string& v) {
+        send(array, MSG_ADD_ITEM, {text_arg(TAG_KEY, key), text_arg(TAG_VALUE, v)});
+    };
+    put("k1", "x");
+    put("k2", "y");
+    EXPECT_EQ(find(array, "y"), 2);
+    put("k1", "y");
+    EXPECT_EQ(find(array, "y"), 1);
+    EXPECT_EQ(find(array, "x"), 0);
+    put("k3", "x");
+    EXPECT_EQ(find(array, "x"), 3);
+    release_object(list);
+    release_object(array);
+}
+
 TEST_F(CollectionsTest, ClearItemsEmptiesAndEndsAWalk) {
     HostObject* list = create("collection", "list");
     for (const char* v : {"a", "b"}) send(list, MSG_ADD_ITEM, {arg_text(TAG_VALUE, v, 1)});

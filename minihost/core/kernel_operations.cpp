@@ -189,7 +189,9 @@ extern "C" int32_t mh_get_symbol_value(void* table, const char* name, int64_t na
     auto* copy = static_cast<char*>(Host::current().default_pool().allocate(v->size() + 1, ALLOC_BASE));
     if (!copy) {
         Host::current().report_service_out_of_memory("symbol lookup (the value of " + std::string(name, static_cast<size_t>(name_length)) + ")");
-        return 0;
+        // A failure, not "no such symbol": the caller must not take the
+        // symbol for absent.
+        return -1;
     }
     std::memcpy(copy, v->c_str(), v->size() + 1);
     *value = copy;

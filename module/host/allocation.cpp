@@ -10,6 +10,8 @@ void* allocate_block(HostAllocator* allocator, uint64_t size, uint32_t flags) {
     return block;
 }
 
+void count_failed_allocation() { ++g_failed_allocations; }
+
 int32_t failed_allocations() { return g_failed_allocations; }
 
 void reset_failed_allocations() { g_failed_allocations = 0; }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "host/allocation.h"
 #include "host/message_ids.h"
 
 namespace {
@@ -15,10 +16,8 @@ MsgArg tagged(MsgArg arg, uint16_t tag) {
     return arg;
 }
 
-}  // namespace
-
-HostObject* create_object(HostObject* factory, const char* component, const char* class_name, MsgArg* extras,
-                          int count) {
+HostObject* make_object(HostObject* factory, const char* component, const char* class_name, MsgArg* extras,
+                        int count) {
     MsgArg args[16];
     int n = 0;
     args[n++] = arg_text(TAG_COMPONENT, component, std::strlen(component));
@@ -27,6 +26,19 @@ HostObject* create_object(HostObject* factory, const char* component, const char
     for (int i = 0; i < count && n < 16; ++i) args[n++] = extras[i];
     if (send(factory, MSG_CREATE_OBJECT, n, args) < 0) return nullptr;
     return args[2].value.object;
+}
+
+}  // namespace
+
+HostObject* create_object(HostObject* factory, const char* component, const char* class_name, MsgArg* extras,
+                          int count) {
+    HostObject* made = make_object(factory, component, class_name, extras, count);
+    if (!made) count_failed_allocation();
+    return made;
+}
+
+HostObject* create_file_stream(HostObject* factory, MsgArg* extras, int count) {
+    return make_object(factory, "ruv", "stream_flatfile", extras, count);
 }
 
 HostObject* list_factory_of(HostObject* object) {
@@ -121,7 +133,10 @@ int64_t item_count(HostObject* collection) {
 
 HostObject* get_iterator(HostObject* collection) {
     MsgArg a = arg_object(TAG_RESULT, nullptr);
-    if (send(collection, MSG_GET_ITERATOR, 1, &a) < 0) return nullptr;
+    if (send(collection, MSG_GET_ITERATOR, 1, &a) < 0 || !a.value.object) {
+        count_failed_allocation();
+        return nullptr;
+    }
     return a.value.object;
 }
 

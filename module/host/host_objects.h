@@ -7,9 +7,13 @@
 #include "object_message.h"
 
 // create_object (147) on a factory with component and class name, and any
-// extra arguments; the new object, or null.
+// extra arguments; the new object, or null. An object the host could not
+// make counts as a failed allocation of the run.
 HostObject* create_object(HostObject* factory, const char* component, const char* class_name,
                           MsgArg* extras = nullptr, int count = 0);
+// The same for a stream on a file, which the host also refuses when the
+// file cannot be made: that is the file's fault, not memory's.
+HostObject* create_file_stream(HostObject* factory, MsgArg* extras, int count);
 // The list factory reached from any object's class.
 HostObject* list_factory_of(HostObject* object);
 

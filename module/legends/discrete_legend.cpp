@@ -1,5 +1,6 @@
 // A KEYLEGEND statement becomes one DiscreteLegend statement of the global
 // legend layout, listing plots by their plot names.
+#include "host/allocation.h"
 #include "host/host_calls.h"
 #include "legends/legend_text.h"
 #include "legends/legend_writers.h"
@@ -153,8 +154,11 @@ int32_t write_discrete_legend(ParsedStatement* statement, ProcState* state, Host
     } else {
         default_title = single_group(state, n);
         if (write_registered_names(stream, state, n) == 0) {
-            write_log_text("%1zKEYLEGEND statement failed. NAME= is required on at least one PLOT statement and "
-                           "the KEYLEGEND statement.");
+            // Without the iterator over the entries no name could be read:
+            // the run reports that memory ran out.
+            if (failed_allocations() == 0)
+                write_log_text("%1zKEYLEGEND statement failed. NAME= is required on at least one PLOT statement and "
+                               "the KEYLEGEND statement.");
             write_text(stream, ";");
             return RC_ERROR;
         }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "host/allocation.h"
 #include "host/catalog_messages.h"
 #include "host/host_objects.h"
 #include "plots/plot_roles.h"
@@ -35,7 +36,9 @@ int32_t ref_name(char* out, const ProcState* state, const char* id, int32_t id_l
 bool resolve(const ProcState* state, HostObject* ids, HostObject* vars, const char* id, int32_t id_length,
              const char* name, int32_t name_length, bool range) {
     if (has_key(ids, arg_string(0, make_string(id, id_length))) != 1) {
-        issue_message(CATALOG_TERVO, range ? MSG_RATTRID_NOT_FOUND : MSG_ATTRID_NOT_FOUND, id_length, id);
+        // After a failed allocation the ids may not all have been read.
+        if (failed_allocations() == 0)
+            issue_message(CATALOG_TERVO, range ? MSG_RATTRID_NOT_FOUND : MSG_ATTRID_NOT_FOUND, id_length, id);
         return false;
     }
     char upper[NAME_BUFFER_SIZE];

@@ -50,7 +50,7 @@ void write_template_file(HostObject* factory, int32_t name_length, const char* n
     int32_t line_end_length = format_to_buffer(line_end, sizeof line_end, "\n");
 
     MsgArg extra = arg_text(TAG_NAME, name, static_cast<uint64_t>(name_length));
-    HostObject* file = create_object(factory, "ruv", "stream_flatfile", &extra, 1);
+    HostObject* file = create_file_stream(factory, &extra, 1);
     bool failed = !file;
     auto put = [&](const char* t, int64_t n) {
         if (!failed && write_text(file, t, n) < 0) failed = true;

@@ -47,7 +47,10 @@ int host_platform_supported() {
     void* table = get_symbol_table();
     char* value = nullptr;
     int64_t length = 0;
-    if (!get_symbol_value(table, "SYSSCP", 6, &value, &length, 89, 0)) return 0;
+    int32_t found = get_symbol_value(table, "SYSSCP", 6, &value, &length, 89, 0);
+    // A negative answer is the host failing to hand out the value.
+    if (found < 0) count_failed_allocation();
+    if (found <= 0) return 0;
     int supported = 0;
     if (length == 7) {
         supported = std::memcmp(value, "LIN X64", 7) == 0;
@@ -56,7 +59,9 @@ int host_platform_supported() {
     } else if (length == 3 && std::memcmp(value, "WIN", 3) == 0) {
         char* long_value = nullptr;
         int64_t long_length = 0;
-        if (get_symbol_value(table, "SYSSCPL", 7, &long_value, &long_length, 89, 0)) {
+        found = get_symbol_value(table, "SYSSCPL", 7, &long_value, &long_length, 89, 0);
+        if (found < 0) count_failed_allocation();
+        if (found > 0) {
             supported = long_length >= 3 &&
                         (std::memcmp(long_value, "X64", 3) == 0 || std::memcmp(long_value, "W64", 3) == 0);
             free_symbol_value(long_value);

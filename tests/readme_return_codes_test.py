@@ -26,6 +26,8 @@ SCATTER = "proc tervo plotdata=geo.capitals noautolegend;\n  openstreetmap;\n  {
 # (code, words of the row, program, extra minihost arguments)
 PROGRAMS = [
     ("0", None, SCATTER.format("scatter x=long y=lat;"), []),
+    ("0", "nothing to draw",
+     "proc tervo plotdata=geo.capitals(obs=0) noautolegend;\n  openstreetmap;\n  scatter x=long y=lat;\nrun;\n", []),
     ("1", "COLORRESPONSE=", SCATTER.format("scatter x=long y=lat / colorresponse=city;"), []),
     ("1", "ROTATE=", SCATTER.format("text x=long y=lat text=city / rotate=city;"), []),
     ("1", "DISCRETEOFFSET=", SCATTER.format("text x=long y=lat text=city / discreteoffset=1;"), []),

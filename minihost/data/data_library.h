@@ -56,6 +56,11 @@ bool step_stopped_by_data(Host& host);
 // set lacks) and the step is stopped. One pass over the rows.
 bool check_by_order(Host& host, const void* handle);
 
+// For each data set the running step opened that has no observation to
+// read, in the order they were opened, one sentence that says why ("No
+// observation of WORK.PTS meets its WHERE= condition.").
+std::vector<std::string> data_sets_without_observations(Host& host);
+
 // Reads the next record (null at the end) and starts again from the first.
 const unsigned char* read_next_record(DataSet* data);
 void rewind_dataset(DataSet* data);

@@ -169,6 +169,7 @@ public:
     std::string program_folder;
 
     DataSet* lookup(const void* handle) const;       // null when not an open data set
+    std::vector<const DataSet*> opened() const;      // the open data sets, in the order they were opened
     DataSet* by_serial(uint32_t serial) const;       // null when no open data set has it
     DataSet* adopt(std::unique_ptr<DataSet> data);
     void close(DataSet* data);

@@ -450,6 +450,13 @@ void DataService::drop_binding(const void* binding) {
     if (binding == last_binding_) last_binding_ = nullptr;
 }
 
+std::vector<const DataSet*> DataService::opened() const {
+    std::vector<const DataSet*> out;
+    for (const auto& [handle, data] : open_) out.push_back(data.get());
+    std::sort(out.begin(), out.end(), [](const DataSet* a, const DataSet* b) { return a->serial < b->serial; });
+    return out;
+}
+
 DataSet* DataService::by_serial(uint32_t serial) const {
     for (const auto& [handle, data] : open_)
         if (data->serial == serial) return data.get();
@@ -570,6 +577,22 @@ DataSet* data_set_of(Host& host, uint32_t host_data_id) {
 }
 
 bool step_stopped_by_data(Host& host) { return host.service<DataService>().step_stopped; }
+
+std::vector<std::string> data_sets_without_observations(Host& host) {
+    std::vector<std::string> out;
+    for (const DataSet* ds : host.service<DataService>().opened()) {
+        if (ds->kind == DataKind::Work || ds->readable_count() > 0) continue;
+        const std::string& name = ds->display_name;
+        if (ds->stored_count() == 0)
+            out.push_back(ds->kind == DataKind::View ? "The view " + name + " selects no observation."
+                                                     : "The data set " + name + " has no observations.");
+        else if (ds->obs_cap == 0)
+            out.push_back("OBS=0 reads no observation of " + name + ".");
+        else
+            out.push_back("No observation of " + name + " meets its WHERE= condition.");
+    }
+    return out;
+}
 
 const unsigned char* current_record(const DataSet* data) { return data ? data->current.data() : nullptr; }
 

@@ -4,6 +4,7 @@
 
 #include "core/host.h"
 #include "data/data_library.h"
+#include "graph/graph_output.h"
 #include "titles/title_lines.h"
 
 namespace mh {
@@ -44,9 +45,17 @@ int32_t run_step(Host& host, const Step& step, int number, const LoadedModule& m
     host.service<TitleLines>();   // the title lines, with the default title, are there for every step
     host.begin_step();
     size_t live_before = host.default_pool().live_blocks();
+    const int graphs_before = host.service<OutputSettings>().rendered;
     module.procedure_main();
     int32_t rc = host.return_code();
     if (host.service_out_of_memory()) rc = kOutOfMemoryReturnCode;
+    // A step may end well and still draw nothing; say so, and why when the
+    // data sets tell (before the step's end closes them).
+    if (rc == 0 && host.service<OutputSettings>().rendered == graphs_before) {
+        std::string note = "NOTE: Step " + std::to_string(number) + " (" + kModuleProcedure + ") drew no graph.";
+        for (const std::string& why : data_sets_without_observations(host)) note += " " + why;
+        host.log().line(note);
+    }
     size_t live_after = host.default_pool().live_blocks();
     if (live_after > live_before)
         host.log().line("WARNING: The step left " + std::to_string(live_after - live_before) +

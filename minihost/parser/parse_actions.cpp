@@ -131,6 +131,7 @@ bool StatementRun::perform(int a) {
         stmt_ = reinterpret_cast<ParsedStatement*>(ctx_.parser.allocate(sizeof(ParsedStatement)));
         stmt_->options = reinterpret_cast<OptionSlot*>(ctx_.parser.allocate(sizeof(OptionSlot) * (n + 1)));
         std::memset(stmt_->keyword, ' ', sizeof stmt_->keyword);
+        stmt_->source_line = first_line_;
         slot_count_ = n;
         is_proc_ = proc_pending_;
         keyword_pending_ = true;

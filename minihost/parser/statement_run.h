@@ -57,7 +57,7 @@ struct ParseContext {
 class StatementRun {
 public:
     StatementRun(ParseContext& ctx, const Statement& s, bool first)
-        : ctx_(ctx), g_(ctx.grammar), text_(s.text), first_(first),
+        : ctx_(ctx), g_(ctx.grammar), text_(s.text), first_line_(s.first_line), first_(first),
           lexer_(ctx.grammar, s.text, s.first_line, first ? proc_word_end(s.text) : 0) {}
 
     // Runs the tables over the statement; false after an error (logged).
@@ -98,6 +98,7 @@ private:
     ParseContext& ctx_;
     GrammarView& g_;
     const std::string& text_;
+    int first_line_;
     bool first_;
     Lexer lexer_;
     Token la_;

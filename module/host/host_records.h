@@ -320,12 +320,14 @@ struct ParsedStatement {
     ParsedStatement* next;       // +0x00 next statement of the step
     char keyword[32];            // +0x08 upper case, blank-padded
     uint8_t flags[32];           // +0x28 STATEMENT_FLAG bits: flag n is 0x80 >> (n & 7) of byte n >> 3
-    uint8_t reserved_48[8];
+    int32_t source_line;         // +0x48 the program line the statement begins on, for messages
+    uint8_t reserved_4c[4];
     OptionSlot* options;         // +0x50 slots 0..n
 };
 static_assert(offsetof(ParsedStatement, next) == 0);
 static_assert(offsetof(ParsedStatement, keyword) == 8);
 static_assert(offsetof(ParsedStatement, flags) == 40);
+static_assert(offsetof(ParsedStatement, source_line) == 72);
 static_assert(offsetof(ParsedStatement, options) == 80);
 
 inline bool statement_flag(const uint8_t* flags, int n) {

@@ -23,6 +23,10 @@ constexpr int32_t kOutOfMemoryReturnCode = 1016;
 // What render_graph answers once a data error has stopped the step; the
 // kernel's report_status says so in words.
 constexpr int32_t DATA_STEP_STOPPED = static_cast<int32_t>(0x8000300Au);
+// What render_graph answers once one of minihost's own services has run out
+// of memory in the step: what the module handed over may lack what that
+// service should have made, so no graph is drawn from it.
+constexpr int32_t STEP_OUT_OF_MEMORY = static_cast<int32_t>(0x8000300Bu);
 
 // A counting allocator: every block is tracked until it is freed, so a run
 // can report what the module left behind.

@@ -69,6 +69,10 @@ extern "C" void mh_report_status(int32_t, int32_t status) {
         Host::current().log().line("ERROR: The step stopped after the data error above; no graph was drawn.");
         return;
     }
+    if (status == mh::STEP_OUT_OF_MEMORY) {
+        Host::current().log().line("ERROR: The host is out of memory, so no graph was drawn.");
+        return;
+    }
     char buf[96];
     std::snprintf(buf, sizeof buf, "ERROR: A host service failed with status 0x%08X.", static_cast<uint32_t>(status));
     Host::current().log().line(buf);

@@ -12,7 +12,8 @@
 //     428 render_graph {0 graph}: writes tervo-K.tmpl and tervo-K.json into
 //         the output folder; 0, or a failure when they cannot be written,
 //         and DATA_STEP_STOPPED once a data error has stopped the step
-//         (also data sources out of the BY order)
+//         (also data sources out of the BY order), STEP_OUT_OF_MEMORY once
+//         a service of minihost has run out of memory
 //     2385 get_output_list {4964 ARG_POINTER out}; 4968 free_output_list {4964}
 //     property 1334 manager_run_flag (ARG_FLAG or ARG_INT)
 //   "ruv"."data"
@@ -319,6 +320,7 @@ void install(ObjectModel& model) {
         Graph* g = model.state<Graph>(a->value.object);
         if (!g) return OBJ_BAD_ARGUMENT;
         if (step_stopped_by_data(model.host())) return DATA_STEP_STOPPED;
+        if (model.host().service_out_of_memory()) return STEP_OUT_OF_MEMORY;
         // A host draws BY groups by reading each bound data set group after
         // group, so data out of BY order stops the step here too.
         for (const DataObject& s : g->sources)

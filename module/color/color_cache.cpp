@@ -94,8 +94,19 @@ ColorCacheEntry* get_color_cache(KernelObject** owner_out) {
     int32_t status = find_named_item(t, 0, CACHE_ITEM, CACHE_ITEM_LENGTH, &index, &owner);
     if (status != HOST_ITEM_ABSENT) {
         if (!owner || !owner->item_pages) return nullptr;
+        auto* head = static_cast<ColorCacheEntry*>(*item_slot(owner, index));
+        // An item whose head could not be allocated when it was made gets
+        // one now; otherwise no color would be recognized from then on.
+        if (!head) {
+            head = static_cast<ColorCacheEntry*>(cache_allocate(owner, sizeof(ColorCacheEntry)));
+            if (!head) {
+                report_out_of_memory(OOM_COLOR_CACHE);
+                return nullptr;
+            }
+            store_item_pointer(owner, index, head);
+        }
         if (owner_out) *owner_out = owner;
-        return static_cast<ColorCacheEntry*>(*item_slot(owner, index));
+        return head;
     }
 
     // None yet: the cache is made in the kernel object above T, which

@@ -14,7 +14,7 @@ void procedure_main() {
         check_plot_data(r) && check_map_data(r) && create_streams_and_collections(r) && prepare_output(r) &&
         second_pass(r)) {
         legends_titles_and_maps(r);
-        if (compose_template(r)) submit(r);
+        if (memory_held(r) && compose_template(r) && memory_held(r)) submit(r);
     }
     clean_up(r);
 }

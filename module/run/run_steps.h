@@ -1,6 +1,7 @@
 // The pieces of the procedure run that live in their own files.
 #pragma once
 
+#include "host/allocation.h"
 #include "step/run_state.h"
 
 // One run's state: what it shares with the writers, and its own values.
@@ -20,6 +21,11 @@ inline bool end_run(Run& r, int32_t code) {
 }
 
 inline HostAllocator* factory_allocator(Run& r) { return r.locals.root_factory->allocator; }
+
+// False, ending the run, once any allocation of the run has failed: what
+// a failed request should have written may be missing, so nothing of the
+// template is submitted.
+inline bool memory_held(Run& r) { return failed_allocations() == 0 || end_run(r, RC_NO_MEMORY); }
 
 // The run's phases, in the order procedure_main calls them, with the file
 // each is in. A phase that answers false has ended the run.

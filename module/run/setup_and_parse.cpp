@@ -11,7 +11,8 @@ bool set_up_and_parse(Run& r) {
     init_parse_result();
     if (!step_parse_result()) return end_run(r, RC_NO_MEMORY);
     if (!host_platform_supported()) {
-        issue_message(CATALOG_TERVO, MSG_WRONG_PLATFORM, "TERVO");
+        // A platform the host could not say is no wrong platform.
+        if (failed_allocations() == 0) issue_message(CATALOG_TERVO, MSG_WRONG_PLATFORM, "TERVO");
         return end_run(r, RC_ERROR);
     }
     l.nldec_was_on = get_boolean_option("NLDECSEPARATOR") > 0;

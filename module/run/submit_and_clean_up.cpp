@@ -50,7 +50,12 @@ bool compile_graph_template(Run& r) {
     if (!l.template_object) return end_run(r, RC_STOPPED);
     MsgArg compile[] = {arg_charptr(TAG_SOURCE, l.template_buffer), arg_int(TAG_LENGTH, l.template_length),
                         arg_string(TAG_OWNER, make_string("tervo", 5)), arg_object(TAG_RESULT, nullptr)};
-    send_object_message(l.template_object, nullptr, MSG_COMPILE_TEMPLATE, 4, compile);
+    // A failed message is the host's failure, not the template's: the
+    // compiled template could not be made.
+    if (send_object_message(l.template_object, nullptr, MSG_COMPILE_TEMPLATE, 4, compile) < 0) {
+        count_failed_allocation();
+        return end_run(r, RC_NO_MEMORY);
+    }
     if (!compile[3].value.object) {
         issue_message(CATALOG_TERVO, MSG_TEMPLATE_NOT_COMPILED);
         return end_run(r, RC_STOPPED);
@@ -135,6 +140,11 @@ bool build_and_render(Run& r) {
                       arg_string(TAG_LABEL, l.description),
                       arg_array(TAG_DYNAMICS, l.dynamic_items, l.dynamic_item_count)};
     send_object_message(ps.data_manager, nullptr, MSG_BUILD_GRAPH, 6, build);
+    // No graph object: the host could not make one, and there is nothing to render.
+    if (!build[0].value.object) {
+        count_failed_allocation();
+        return end_run(r, RC_NO_MEMORY);
+    }
     send_object_message(l.multidata_object, nullptr, MSG_FINISH_MULTIDATA, 0, nullptr);
     MsgArg activate[] = {arg_int(TAG_MULTIDATA_OPTION_291, 1), arg_int(TAG_MULTIDATA_OPTION_4, 0)};
     send_object_message(l.multidata_object, nullptr, MSG_ACTIVATE_MULTIDATA, 2, activate);
@@ -153,7 +163,8 @@ bool build_and_render(Run& r) {
 
 bool submit(Run& r) {
     write_template_copies(r);
-    return compile_graph_template(r) && collect_dynamics(r) && attach_graph_data(r) && build_and_render(r);
+    return compile_graph_template(r) && collect_dynamics(r) && attach_graph_data(r) && memory_held(r) &&
+           build_and_render(r);
 }
 
 // ------------------------------------------------------------------ clean-up and return code

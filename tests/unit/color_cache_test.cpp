@@ -229,8 +229,9 @@ TEST_F(ColorCache, MemoryFailuresLeaveTheValueAlone) {
         EXPECT_EQ(parse_color_spec("RED", 3, &v), COLOR_FORM_NONE);
         EXPECT_EQ(v.component[3], 42);
         EXPECT_NE(log().find(c.report), std::string::npos) << log();
-        // The failure is not remembered as a color, but its traces stay.
-        EXPECT_EQ(form_of("RED"), c.fail == 1 ? COLOR_FORM_NONE : COLOR_FORM_NAMED);
+        // The failure is not remembered as a color, and a cache head that
+        // could not be made is made by the next lookup.
+        EXPECT_EQ(form_of("RED"), COLOR_FORM_NAMED);
         if (c.fail == 3) {
             EXPECT_EQ(entries(), 2);   // the nameless entry stays linked
         }

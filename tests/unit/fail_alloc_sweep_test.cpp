@@ -2,9 +2,12 @@
 // allocation of that run failing in turn (the --fail-alloc N of the command,
 // for N = 1 up to the run's allocation count). In-process, so that the
 // sweep over all cases takes seconds. Each failing run must end cleanly: no
-// blocks left unfreed, and either the same output as the normal run, or a
-// step that did not end with 0 and an ERROR line that says why. A crash or
-// a sanitizer report fails the test as it stands.
+// blocks left unfreed; every template it writes is one of the normal run's,
+// byte for byte and in the same order; a step that ran out of memory submits
+// no graph and says nothing that the normal run does not say but that it ran
+// out of memory; and output that differs comes with a step that did not end
+// with 0 and an ERROR line that says why. A crash or a sanitizer report
+// fails the test as it stands.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -38,8 +41,57 @@ struct SweepRun {
     std::string log;
     std::map<std::string, std::string> files;   // what the renderer wrote, by name
     std::vector<int32_t> codes;
+    std::vector<std::string> step_logs;          // the log of each step, through its last line
     long allocations = 0;
 };
+
+constexpr int32_t OUT_OF_MEMORY = 1016;
+
+// The templates of a run in graph order (tervo-1.tmpl, tervo-2.tmpl, ...).
+std::vector<std::string> templates(const SweepRun& r) {
+    std::vector<std::string> out;
+    for (int k = 1;; ++k) {
+        auto it = r.files.find("tervo-" + std::to_string(k) + ".tmpl");
+        if (it == r.files.end()) return out;
+        out.push_back(it->second);
+    }
+}
+
+// Whether `part` is `whole` with some items left out.
+bool is_subsequence(const std::vector<std::string>& part, const std::vector<std::string>& whole) {
+    size_t i = 0;
+    for (const std::string& w : whole)
+        if (i < part.size() && part[i] == w) ++i;
+    return i == part.size();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+bool is_memory_report(const std::string& line) {
+    return line.rfind("ERROR: The host is out of memory", 0) == 0 ||
+           (line.rfind("ERROR: minihost's ", 0) == 0 && line.find(" ran out of memory;") != std::string::npos);
+}
+
+// The WARNING and ERROR lines of `failed` that `normal` does not have, out
+// of memory reports aside.
+std::vector<std::string> new_messages(const std::string& failed, const std::string& normal) {
+    std::vector<std::string> known = lines_of(normal), out;
+    for (const std::string& line : lines_of(failed)) {
+        if (line.rfind("WARNING: ", 0) != 0 && line.rfind("ERROR: ", 0) != 0) continue;
+        if (is_memory_report(line)) continue;
+        auto it = std::find(known.begin(), known.end(), line);
+        if (it != known.end())
+            known.erase(it);
+        else
+            out.push_back(line);
+    }
+    return out;
+}
 
 // The few command options a case's args file may give.
 bool apply_args(const std::string& args, const fs::path& dir, mh::HostSettings& s) {
@@ -93,9 +145,14 @@ protected:
         if (fs::exists(out_ / "out"))
             for (const auto& e : fs::directory_iterator(out_ / "out"))
                 r.files[e.path().filename().string()] = read_file(e.path());
-        static const std::regex code(R"(\(TERVO\) ended with return code (-?\d+)\.)");
-        for (std::sregex_iterator it(r.log.begin(), r.log.end(), code), end; it != end; ++it)
+        static const std::regex code(R"(\(TERVO\) ended with return code (-?\d+)\.\n?)");
+        size_t from = 0;
+        for (std::sregex_iterator it(r.log.begin(), r.log.end(), code), end; it != end; ++it) {
             r.codes.push_back(std::stoi((*it)[1]));
+            size_t to = static_cast<size_t>(it->position(0) + it->length(0));
+            r.step_logs.push_back(r.log.substr(from, to - from));
+            from = to;
+        }
         return r;
     }
 
@@ -108,7 +165,9 @@ TEST_P(FailAllocSweep, EveryFailedAllocationEndsCleanly) {
     std::string error;
     if (!mh::read_program(prog.string(), program, error)) GTEST_SKIP() << "the program is not read: " << error;
     mh::HostSettings settings;
-    ASSERT_TRUE(apply_args(read_file(dir_ / "args"), dir_, settings)) << "args the sweep does not know";
+    const std::string args = read_file(dir_ / "args");
+    if (args.find("--fail-alloc") != std::string::npos) GTEST_SKIP() << "the case fails an allocation of its own";
+    ASSERT_TRUE(apply_args(args, dir_, settings)) << "args the sweep does not know";
 
     const SweepRun normal = run(program, settings, 0);
     ASSERT_GT(normal.allocations, 0);
@@ -122,6 +181,19 @@ TEST_P(FailAllocSweep, EveryFailedAllocationEndsCleanly) {
         SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(normal.allocations));
         SweepRun r = run(program, settings, n);
         EXPECT_EQ(r.log.find("block(s) of the default allocator unfreed"), std::string::npos) << r.log;
+        EXPECT_TRUE(is_subsequence(templates(r), templates(normal)))
+            << "a template was written that the normal run does not write\n" << r.log;
+        for (size_t k = 0; k < r.codes.size(); ++k) {
+            if (r.codes[k] != OUT_OF_MEMORY) continue;
+            SCOPED_TRACE("step " + std::to_string(k + 1));
+            EXPECT_EQ(r.step_logs[k].find("NOTE: Graph "), std::string::npos)
+                << "a step that ran out of memory submitted a graph\n" << r.step_logs[k];
+            if (r.codes.size() == normal.codes.size()) {
+                std::vector<std::string> extra = new_messages(r.step_logs[k], normal.step_logs[k]);
+                EXPECT_TRUE(extra.empty()) << "a step that ran out of memory says more than that:\n"
+                                           << (extra.empty() ? "" : extra.front()) << "\n" << r.step_logs[k];
+            }
+        }
         if (r.files == normal.files) continue;
         bool failed_step = false;
         for (int32_t c : r.codes) failed_step |= c != 0;

@@ -94,7 +94,11 @@ bool StatementRun::open_dataset_slot(int n) {
     if (!data) {
         if (!error.empty()) ctx_.host.log().line(error);
         message(MSG_DATASET_NOT_OPENED, t.line, display.c_str(), option_.c_str());
-        return false;
+        // The statement is read on, so that the data sets named after this
+        // one open and their variables are looked up.
+        ctx_.unopened[n] = display;
+        dataset_failed_ = true;
+        return true;
     }
     ctx_.dataset_names[data] = display;
     o->kind = OPTION_NUMBER;

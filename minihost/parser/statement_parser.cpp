@@ -108,11 +108,21 @@ int32_t StatementParser::parse(const GrammarDescriptor* grammar, ParseResult* re
     bool failed = false;
     for (size_t i = 0; i < step.statements.size(); ++i) {
         StatementRun run(ctx, step.statements[i], i == 0);
-        if (!run.run()) {
+        bool read = run.run();
+        ParsedStatement* s = run.statement();
+        if (i == 0 && !read) {
+            // The later statements still look up their variables in the
+            // data sets it did open.
+            ctx.proc_failed = true;
+            if (s && run.is_proc()) {
+                ctx.proc = s;
+                ctx.proc_slots = run.slot_count();
+            }
+        }
+        if (!read) {
             failed = true;
             continue;
         }
-        ParsedStatement* s = run.statement();
         if (!s) continue;
         if (run.is_proc()) {
             ctx.proc = s;

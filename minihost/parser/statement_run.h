@@ -34,6 +34,8 @@ enum ParserMessage : int {
     MSG_OPTIONS_NOT_CLOSED = 12,
     MSG_BAD_GRAMMAR = 13,
     MSG_NOT_AN_OPTION_MEANT = 14,
+    MSG_SOURCE_NOT_OPENED = 15,
+    MSG_SOURCE_AFTER_PROC_ERROR = 16,
     MSG_TRACE = 20,
 };
 
@@ -50,7 +52,9 @@ struct ParseContext {
     int32_t mode;
     ParsedStatement* proc = nullptr;
     int proc_slots = 0;
+    bool proc_failed = false;                                  // the PROC statement had an error
     std::unordered_map<const void*, std::string> dataset_names;
+    std::unordered_map<int, std::string> unopened;             // slot -> the data set that did not open
 };
 
 // The parse of one statement.
@@ -128,6 +132,7 @@ private:
     std::vector<std::string> item_names_;
     int item_line_ = 0;
 
+    bool dataset_failed_ = false;   // a data set did not open; the statement is read on
     bool dataset_name_pending_ = false;
     Token dataset_name_;
     std::string dataset_options_;

@@ -85,7 +85,7 @@ bool StatementRun::run() {
         const int16_t* rhs = g_.rhs(p, count);
         for (int i = 0; i < count; ++i) stack_.push_back(rhs[i]);
     }
-    return true;
+    return !dataset_failed_;
 }
 
 bool StatementRun::deliver(int terminal, const Token& t) {

@@ -72,7 +72,13 @@ bool StatementRun::resolve_item(int form) {
             return false;
         }
         std::string what = names.empty() ? option_ : names.front();
-        message(MSG_NO_VARIABLE_SOURCE, line, what.c_str(), option.c_str(), ctx_.step.procedure.c_str());
+        auto unopened = ctx_.unopened.find(variable_source_);
+        if (unopened != ctx_.unopened.end())
+            message(MSG_SOURCE_NOT_OPENED, line, what.c_str(), option.c_str(), unopened->second.c_str());
+        else if (ctx_.proc_failed)
+            message(MSG_SOURCE_AFTER_PROC_ERROR, line, what.c_str(), ctx_.step.procedure.c_str());
+        else
+            message(MSG_NO_VARIABLE_SOURCE, line, what.c_str(), option.c_str(), ctx_.step.procedure.c_str());
         return false;
     }
     const std::string& data_name = ctx_.dataset_names[data];

@@ -674,9 +674,10 @@ TEST_F(ParserTest, DataSetErrors) {
     EXPECT_NE(log().find("[129/12] ERROR: Line 1: The data-set options of PLOTDATA= have no closing parenthesis."),
               std::string::npos)
         << log();
-    // Without the PROC statement there is no data set to look variables up in.
-    EXPECT_NE(log().find("[129/6] ERROR: Line 2: Variable lon cannot be looked up because no PLOTDATA= data set is "
-                         "open"),
+    // The variable is not looked up, and the message blames the PROC
+    // statement's error, not a data set.
+    EXPECT_NE(log().find("[129/16] ERROR: Line 2: Variable lon cannot be looked up because the PROC TERVO statement "
+                         "has an error"),
               std::string::npos)
         << log();
 

@@ -5,12 +5,55 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <stdexcept>
 
 namespace mh {
 
 namespace {
 Host* g_current = nullptr;
+
+// Cleared item pages of the hosts that ended. A host has three pages, and
+// rarely a few more.
+struct SparePages {
+    static constexpr size_t KEPT = 8;
+    std::vector<void**> pages;
+    ~SparePages() {
+        for (void** p : pages) std::free(p);
+    }
+};
+SparePages& spare_pages() {
+    static SparePages spare;
+    return spare;
+}
+}  // namespace
+
+// ------------------------------------------------------------------ ItemPage
+
+ItemPage::ItemPage() {
+    auto& spare = spare_pages().pages;
+    if (!spare.empty()) {
+        slots_ = spare.back();
+        spare.pop_back();
+        return;
+    }
+    slots_ = static_cast<void**>(std::calloc(SLOTS, sizeof(void*)));
+    if (!slots_) throw std::bad_alloc();
+}
+
+ItemPage::~ItemPage() {
+    if (!slots_) return;
+    std::memset(slots_, 0, used_ * sizeof(void*));
+    auto& spare = spare_pages().pages;
+    if (spare.size() < SparePages::KEPT)
+        spare.push_back(slots_);
+    else
+        std::free(slots_);
+}
+
+void ItemPage::set(size_t i, void* pointer) {
+    slots_[i] = pointer;
+    if (pointer && i >= used_) used_ = i + 1;
 }
 
 // ------------------------------------------------------------------ Pool
@@ -142,7 +185,7 @@ void Host::build_tasks() {
         t->step_link.step = &t->step;
         t->record.kernel = &t->kernel;
         t->kernel.parent = parent ? &parent->kernel : nullptr;
-        t->item_pages.emplace_back(0x10000, nullptr);
+        t->item_pages.emplace_back();
         // A slot for every page a kernel object may have; a page not made
         // yet is null, so that a reader of the page pointers never runs
         // past them.

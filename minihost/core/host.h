@@ -57,6 +57,33 @@ private:
     std::unordered_map<void*, uint64_t> live_;
 };
 
+// A page of a kernel object's named-item slots, all null when made. The
+// host sets a slot only through set(), which notes how far the page is in
+// use; a page that ends is cleared that far and kept for the next host, so
+// that a new host fills no pages afresh (the fuzz targets make one host per
+// input). The module only reads the slots.
+class ItemPage {
+public:
+    static constexpr size_t SLOTS = 0x10000;
+    ItemPage();
+    ~ItemPage();
+    ItemPage(ItemPage&& other) noexcept : slots_(other.slots_), used_(other.used_) {
+        other.slots_ = nullptr;
+        other.used_ = 0;
+    }
+    ItemPage(const ItemPage&) = delete;
+    ItemPage& operator=(const ItemPage&) = delete;
+    ItemPage& operator=(ItemPage&&) = delete;
+
+    void* operator[](size_t i) const { return slots_[i]; }
+    void set(size_t i, void* pointer);
+    void** data() const { return slots_; }
+
+private:
+    void** slots_;
+    size_t used_ = 0;  // no slot from here on was ever set
+};
+
 // A task with its kernel object; minihost keeps a chain of three:
 // the session (top), the program run, and the running step.
 struct Task {
@@ -64,7 +91,7 @@ struct Task {
     TaskStepLink step_link{};
     StepRecord step{};
     KernelObject kernel{};
-    std::vector<std::vector<void*>> item_pages;   // named-item pages of the kernel object
+    std::vector<ItemPage> item_pages;             // named-item pages of the kernel object
     std::vector<void**> page_index;               // what kernel.item_pages points at: PAGE_SLOTS entries
     static constexpr size_t PAGE_SLOTS = 16;
 };
@@ -167,7 +194,7 @@ private:
     HostContext context_{};
     void** tables_[HOST_TABLE_COUNT] = {};
     uint8_t used_flags_[HOST_TABLE_COUNT] = {};
-    std::vector<std::vector<void*>> table_storage_;
+    std::vector<void*> table_storage_;
     uint8_t upper_[256] = {};
     uint8_t classes_[256] = {};
     EncodingRecord encoding_{};

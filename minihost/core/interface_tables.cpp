@@ -38,16 +38,20 @@ const Slot kSlots[] = {
 
 namespace mh {
 
+// All tables lie in one block, each with a null entry past its last.
 void Host::build_tables() {
-    std::vector<int> sizes(HOST_TABLE_COUNT, 0);
+    size_t sizes[HOST_TABLE_COUNT] = {};
     for (const Slot& s : kSlots)
-        if (s.index + 1 > sizes[s.table]) sizes[s.table] = s.index + 1;
-    table_storage_.assign(HOST_TABLE_COUNT, {});
+        if (static_cast<size_t>(s.index) + 1 > sizes[s.table]) sizes[s.table] = static_cast<size_t>(s.index) + 1;
+    size_t total = 0;
+    for (size_t n : sizes) total += n + 1;
+    table_storage_.assign(total, nullptr);
+    size_t at = 0;
     for (int t = 0; t < HOST_TABLE_COUNT; ++t) {
-        table_storage_[t].assign(sizes[t] + 1, nullptr);
-        tables_[t] = table_storage_[t].data();
+        tables_[t] = table_storage_.data() + at;
+        at += sizes[t] + 1;
     }
-    for (const Slot& s : kSlots) table_storage_[s.table][s.index] = s.entry;
+    for (const Slot& s : kSlots) tables_[s.table][s.index] = s.entry;
 }
 
 }  // namespace mh

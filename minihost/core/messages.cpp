@@ -31,15 +31,28 @@ std::string name_field(const void* field) {
 
 }  // namespace
 
-Catalogs::Catalogs(Host&) {
-    for (auto& [catalog, text] : builtin_catalogs()) {
-        std::string error;
-        if (!load(catalog, text, error))
-            throw std::runtime_error("minihost catalog " + std::to_string(catalog) + ": " + error);
-    }
+Catalogs::Catalogs(Host&) { builtin(); }
+
+// The compiled-in catalogs never change: they are parsed once for every
+// host of the process.
+const Catalogs::Messages& Catalogs::builtin() {
+    static const Messages messages = [] {
+        Messages m;
+        for (auto& [catalog, text] : builtin_catalogs()) {
+            std::string error;
+            if (!parse(catalog, text, m, error))
+                throw std::runtime_error("minihost catalog " + std::to_string(catalog) + ": " + error);
+        }
+        return m;
+    }();
+    return messages;
 }
 
 bool Catalogs::load(int catalog, const std::string& text, std::string& error) {
+    return parse(catalog, text, loaded_, error);
+}
+
+bool Catalogs::parse(int catalog, const std::string& text, Messages& into, std::string& error) {
     std::istringstream in(text);
     std::string line;
     int lineno = 0;
@@ -62,14 +75,16 @@ bool Catalogs::load(int catalog, const std::string& text, std::string& error) {
         std::getline(fields, rest);
         size_t start = rest.find_first_not_of(' ');
         rest = start == std::string::npos ? "" : rest.substr(start);
-        messages_[{catalog, number}] = CatalogMessage{level, rest};
+        into[{catalog, number}] = CatalogMessage{level, rest};
     }
     return true;
 }
 
 const CatalogMessage* Catalogs::find(int catalog, int number) const {
-    auto it = messages_.find({catalog, number});
-    return it == messages_.end() ? nullptr : &it->second;
+    auto it = loaded_.find({catalog, number});
+    if (it != loaded_.end()) return &it->second;
+    it = builtin().find({catalog, number});
+    return it == builtin().end() ? nullptr : &it->second;
 }
 
 std::string Catalogs::expand(const std::string& text, va_list args) {

@@ -33,11 +33,15 @@ public:
     const CatalogMessage* find(int catalog, int number) const;
     // Expands a catalog text with the host arguments that follow.
     static std::string expand(const std::string& text, va_list args);
-    // Parses one catalog file's text; returns false and a reason on error.
+    // Parses one catalog file's text into this host's catalogs; returns
+    // false and a reason on error.
     bool load(int catalog, const std::string& text, std::string& error);
 
 private:
-    std::map<std::pair<int, int>, CatalogMessage> messages_;
+    using Messages = std::map<std::pair<int, int>, CatalogMessage>;
+    static bool parse(int catalog, const std::string& text, Messages& into, std::string& error);
+    static const Messages& builtin();
+    Messages loaded_;   // what load() added; it comes before the built-in texts
 };
 
 // Builds the log line of a catalog message.

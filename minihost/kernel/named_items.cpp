@@ -10,6 +10,7 @@
 namespace mh {
 
 static_assert(static_cast<size_t>(MAX_ITEM_PAGES) <= Task::PAGE_SLOTS);
+static_assert(static_cast<size_t>(ITEM_PAGE_SIZE) == ItemPage::SLOTS);
 
 NamedItems::NamedItems(Host& host) : host_(host) {
     int32_t mode = RUNMODE_STARTED | (host.settings().display ? RUNMODE_DISPLAY : 0);
@@ -65,7 +66,7 @@ int32_t NamedItems::allocate(KernelObject* kernel, int32_t* index, void* callbac
     int32_t page = i / ITEM_PAGE_SIZE;
     if (page >= MAX_ITEM_PAGES) return HOST_NO_ROOM;
     while (static_cast<int32_t>(task->item_pages.size()) <= page) {
-        task->item_pages.emplace_back(ITEM_PAGE_SIZE, nullptr);
+        task->item_pages.emplace_back();
         task->page_index[task->item_pages.size() - 1] = task->item_pages.back().data();
     }
     task->kernel.item_pages = task->page_index.data();
@@ -84,7 +85,7 @@ int32_t NamedItems::bind(KernelObject* kernel, const char* name, int64_t length,
 
 int32_t NamedItems::store(KernelObject* kernel, int32_t index, void* pointer) {
     if (!is_allocated(kernel, index)) return HOST_BAD_ARGUMENT;
-    task_of(kernel)->item_pages[static_cast<size_t>(index / ITEM_PAGE_SIZE)][index % ITEM_PAGE_SIZE] = pointer;
+    task_of(kernel)->item_pages[static_cast<size_t>(index / ITEM_PAGE_SIZE)].set(index % ITEM_PAGE_SIZE, pointer);
     return 0;
 }
 
@@ -104,7 +105,7 @@ void* NamedItems::item(KernelObject* kernel, int32_t index) const {
 bool NamedItems::set_host_item(KernelObject* kernel, int32_t index, void* pointer) {
     Task* task = task_of(kernel);
     if (!task || index < 0 || index >= FIRST_MODULE_ITEM) return false;
-    task->item_pages[0][static_cast<size_t>(index)] = pointer;
+    task->item_pages[0].set(static_cast<size_t>(index), pointer);
     return true;
 }
 
@@ -131,7 +132,7 @@ void NamedItems::discard(KernelObject* kernel) {
         }
     }
     if (Task* task = task_of(kernel))
-        for (int32_t i = 0; i < FIRST_MODULE_ITEM; ++i) task->item_pages[0][static_cast<size_t>(i)] = nullptr;
+        for (int32_t i = 0; i < FIRST_MODULE_ITEM; ++i) task->item_pages[0].set(static_cast<size_t>(i), nullptr);
     for (Callback& c : callbacks_)
         if (c.kernel == kernel) c.alive = false;
 }

@@ -16,11 +16,15 @@
 
 namespace fuzz {
 
-// A folder for this process, made once and removed at exit.
+// A folder for this process, made once and removed at exit. Every input
+// writes files, so it lies in memory where there is a memory file system:
+// on a disk, rewriting a file costs milliseconds.
 inline const std::filesystem::path& scratch() {
     static const std::filesystem::path dir = [] {
-        char pattern[] = "/tmp/kav-fuzz-XXXXXX";
-        std::filesystem::path p = mkdtemp(pattern) ? pattern : "/tmp/kav-fuzz";
+        std::error_code ec;
+        std::string pattern = std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm/kav-fuzz-XXXXXX"
+                                                                            : "/tmp/kav-fuzz-XXXXXX";
+        std::filesystem::path p = mkdtemp(pattern.data()) ? pattern : "/tmp/kav-fuzz";
         std::filesystem::create_directories(p);
         std::atexit([] {
             std::error_code ec;

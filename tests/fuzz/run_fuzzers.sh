@@ -19,7 +19,8 @@ for dir in "$cases"/*/; do
   name=$(basename "$dir")
   if [ -f "$dir/program.prog" ]; then
     cp "$dir/program.prog" "$seeds/fuzz_program/$name.prog"
-    cp "$dir/program.prog" "$seeds/fuzz_run/$name.prog"
+    # fuzz_run runs a seed from the copy of the case folder its first line names.
+    { printf '/* case %s */\n' "$name"; cat "$dir/program.prog"; } >"$seeds/fuzz_run/$name.prog"
   fi
   for csv in "$dir"/*.csv; do
     [ -f "$csv" ] || continue

@@ -5,7 +5,7 @@
 // two sizes, with its growth.
 //
 //   step_bench --minihost PATH --map MAP.csv --dir DIR [--rows N[,N...]] [--runs R]
-//              [--group-rows N,N] [--legend-plots N,N]
+//              [--group-rows N,N] [--legend-plots N,N] [--rattrmap-columns N,N]
 //   step_bench parse FILE...      the reference: one read, one pass, a checksum
 //
 // Every step and every reference runs as a process of its own, so that each
@@ -233,12 +233,31 @@ std::string legend_program(const std::string& dir, int64_t plots) {
     return text + ";\nrun;\n";
 }
 
+// A RATTRMAP= data set of 100 rows with C numbered COLORMODELk columns.
+std::string rattrmap_program(const std::string& dir, int64_t columns) {
+    write_file(dir + "/points.csv", "lon,lat,pop\n1.5,2.5,1\n-3.5,40.25,2\n");
+    std::string member = "rmap_" + std::to_string(columns);
+    if (!fs::exists(dir + "/" + member + ".csv")) {
+        std::string models;
+        std::string text = "id,min,max";
+        for (int64_t k = 1; k <= columns; ++k) {
+            text += ",colormodel" + std::to_string(k);
+            models += ",red";
+        }
+        text += "\n";
+        for (int64_t r = 0; r < 100; ++r) text += "r," + std::to_string(r) + "," + std::to_string(r + 1) + models + "\n";
+        write_file(dir + "/" + member + ".csv", text);
+    }
+    return "library b \"" + dir + "\";\nproc tervo plotdata=b.points rattrmap=b." + member +
+           " nocycleattrs noautolegend;\n  openstreetmap;\n  scatter x=lon y=lat / colorresponse=pop rattrid=r;\nrun;\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "parse") == 0) return parse_files(argc - 2, argv + 2);
     std::string minihost, map, dir, rows_text = "1000000,5000000", group_text = "10000,100000",
-                                    legend_text = "400,4000";
+                                    legend_text = "400,4000", rattrmap_text = "1000,4000";
     int runs = 5;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i];
@@ -249,11 +268,12 @@ int main(int argc, char** argv) {
         else if (a == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
         else if (a == "--group-rows") group_text = argv[i + 1];
         else if (a == "--legend-plots") legend_text = argv[i + 1];
+        else if (a == "--rattrmap-columns") rattrmap_text = argv[i + 1];
     }
     if (minihost.empty() || map.empty() || dir.empty()) {
         std::fprintf(stderr,
                      "usage: step_bench --minihost PATH --map MAP.csv --dir DIR [--rows N,N] [--runs R]\n"
-                     "                  [--group-rows N,N] [--legend-plots N,N]\n");
+                     "                  [--group-rows N,N] [--legend-plots N,N] [--rattrmap-columns N,N]\n");
         return 2;
     }
     std::vector<int64_t> rows = sizes_of(rows_text);
@@ -358,6 +378,7 @@ int main(int argc, char** argv) {
     const std::vector<GrowthPath> paths = {
         {"BY mode, GROUP= values distinct", "rows", sizes_of(group_text), &group_program},
         {"KEYLEGEND listing P plots", "plots", sizes_of(legend_text), &legend_program},
+        {"RATTRMAP= with C COLORMODELk", "columns", sizes_of(rattrmap_text), &rattrmap_program},
     };
     std::printf("\n%-32s %9s %8s %8s %9s  %s\n", "path", "size", "step s", "user s", "peak MiB", "");
     for (const GrowthPath& path : paths) {

@@ -66,7 +66,7 @@ struct Column {
     std::vector<uint64_t, LargeAllocator<uint64_t>> slots;   // one a row
     bool numeric = true;
     size_t max_length = 0;
-    int bad_line = 0, bad_column = 0;   // first cell that is not a number
+    CsvPlace bad;   // first cell that is not a number
 };
 
 struct SidecarEntry {
@@ -313,15 +313,17 @@ struct MemberLoad {
     Table& table;
     std::vector<Column> columns;
     std::string own;   // values that held doubled quotes
+    std::vector<size_t> turned;   // the columns of a row that stopped being numeric
 
-    // The texts of a column that was numeric up to the row being read.
-    void recover(size_t k) {
-        Column& col = columns[k];
+    // The texts of the columns that were numeric up to the row being read,
+    // in one more pass over the rows before it.
+    void recover(const std::vector<size_t>& ks) {
+        if (ks.empty() || table.count == 0) return;
         CsvReader again(path, text);
         std::vector<CsvCell> old_cells;
         again.next(old_cells);   // the names
         for (int64_t i = 0; i < table.count && again.next(old_cells); ++i)
-            col.slots[static_cast<size_t>(i)] = text_slot(old_cells[k].text, text, own);
+            for (size_t k : ks) columns[k].slots[static_cast<size_t>(i)] = text_slot(old_cells[k].text, text, own);
     }
 };
 
@@ -331,6 +333,8 @@ void read_row(MemberLoad& m, const CsvReader& r, const std::vector<CsvCell>& cel
     const auto row = static_cast<size_t>(m.table.count);
     if (row == m.columns[0].slots.size())   // cannot happen while the bound holds; never write past it
         for (Column& col : m.columns) col.slots.resize(2 * row + 1);
+    std::vector<size_t>& turned = m.turned;
+    turned.clear();
     for (size_t k = 0; k < cells.size(); ++k) {
         Column& col = m.columns[k];
         const CsvCell& c = cells[k];
@@ -349,13 +353,13 @@ void read_row(MemberLoad& m, const CsvReader& r, const std::vector<CsvCell>& cel
             break;
         case NumberText::NotNumber:
             col.numeric = false;
-            col.bad_line = r.line_of(c);
-            col.bad_column = r.column_of(c);
-            m.recover(k);
+            col.bad = r.place_of(c);
+            turned.push_back(k);
             col.slots[row] = text_slot(c.text, m.text, m.own);
             break;
         }
     }
+    m.recover(turned);
     ++m.table.count;
 }
 
@@ -421,14 +425,16 @@ bool set_attributes(MemberLoad& m, const std::vector<SidecarEntry>& entries, con
         Column& col = columns[static_cast<size_t>(e.column)];
         if (e.type) {
             if (*e.type == VARIABLE_NUMERIC && !col.numeric) {
-                error = located_error(csv_path, col.bad_line, col.bad_column,
+                int line, column;
+                CsvReader(csv_path, m.text).locate(col.bad, line, column);
+                error = located_error(csv_path, line, column,
                                       "the value of " + v.name + " is not a number, but " + file_name(sidecar_path) +
                                           " declares " + v.name + " numeric. Correct the value, or declare " + v.name +
                                           " character.");
                 return false;
             }
             if (*e.type != v.type) {
-                m.recover(static_cast<size_t>(e.column));
+                m.recover({static_cast<size_t>(e.column)});
                 v.type = *e.type;
                 v.length = v.type == VARIABLE_NUMERIC ? 8 : static_cast<int32_t>(std::max<size_t>(1, col.max_length));
             }

@@ -104,29 +104,33 @@ bool CsvReader::fail(int line, int column, const std::string& what) {
 
 // Records begin at the start of a line, so the record's own bytes say where
 // in it a cell begins.
-void CsvReader::locate(const CsvCell& cell, int& line, size_t& line_start) const {
-    line = record_line_;
-    line_start = record_offset_;
-    const size_t end = std::min(text_.size(), record_offset_ + cell.at);
-    for (size_t i = record_offset_; i < end; ++i)
+void CsvReader::locate(const CsvPlace& place, int& line, size_t& line_start) const {
+    line = place.record_line;
+    line_start = place.record_offset;
+    const size_t end = std::min(text_.size(), place.record_offset + place.at);
+    for (size_t i = place.record_offset; i < end; ++i)
         if (text_[i] == '\n') {
             ++line;
             line_start = i + 1;
         }
 }
 
-int CsvReader::line_of(const CsvCell& cell) const {
-    int line;
+void CsvReader::locate(const CsvPlace& place, int& line, int& column) const {
     size_t start;
-    locate(cell, line, start);
+    locate(place, line, start);
+    column = static_cast<int>(place.record_offset + place.at - start) + 1;
+}
+
+int CsvReader::line_of(const CsvCell& cell) const {
+    int line, column;
+    locate(place_of(cell), line, column);
     return line;
 }
 
 int CsvReader::column_of(const CsvCell& cell) const {
-    int line;
-    size_t start;
-    locate(cell, line, start);
-    return static_cast<int>(record_offset_ + cell.at - start) + 1;
+    int line, column;
+    locate(place_of(cell), line, column);
+    return column;
 }
 
 bool CsvReader::next(std::vector<CsvCell>& cells) {

@@ -28,6 +28,13 @@ struct CsvCell {
     bool quoted = false;
 };
 
+// Where a cell began, kept cheaply for a message that may come later.
+struct CsvPlace {
+    int record_line = 0;
+    size_t record_offset = 0;
+    uint32_t at = 0;
+};
+
 // Reads records from a text that must outlive the reader and the cells it
 // hands out. Every byte it passes is checked to be UTF-8 and not NUL.
 class CsvReader {
@@ -49,6 +56,9 @@ public:
     // Where a cell of the record just read begins; worked out only when asked.
     int line_of(const CsvCell& cell) const;
     int column_of(const CsvCell& cell) const;
+    CsvPlace place_of(const CsvCell& cell) const { return {record_line_, record_offset_, cell.at}; }
+    // The line and column of a place kept from an earlier record.
+    void locate(const CsvPlace& place, int& line, int& column) const;
     const std::string& error() const { return error_; }
 
     std::string error_at(int line, int column, const std::string& what) const {
@@ -60,7 +70,7 @@ public:
     std::string text_fault() const { return mh::text_fault(path_, text_); }
 
 private:
-    void locate(const CsvCell& cell, int& line, size_t& line_start) const;
+    void locate(const CsvPlace& place, int& line, size_t& line_start) const;
     bool fail(int line, int column, const std::string& what);
 
     const std::string& path_;

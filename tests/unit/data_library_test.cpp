@@ -159,6 +159,11 @@ TEST_F(DataTest, AColumnIsCharacterFromItsFirstText) {
     d = open("late");
     ASSERT_NE(d, nullptr) << error();
     EXPECT_EQ(read_all(d), (Rows{{"1    ", "1   "}, {"2    ", "2.50"}, {"x \"y\"", "3   "}}));
+    // Columns that stop being numbers in the same row keep every earlier text.
+    write("turns.csv", "a,b,c\n1,x,5\n2,y,6.0\nz,w,q\n");
+    d = open("turns");
+    ASSERT_NE(d, nullptr) << error();
+    EXPECT_EQ(read_all(d), (Rows{{"1", "x", "5  "}, {"2", "y", "6.0"}, {"z", "w", "q  "}}));
 }
 
 TEST_F(DataTest, EmptyFileHasNoVariables) {

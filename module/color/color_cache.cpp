@@ -49,6 +49,93 @@ bool matches(const ColorCacheEntry* e, const char* text, int64_t length, const c
                0;
 }
 
+// ---------------------------------------------------------------- index
+
+constexpr uint64_t FIRST_INDEX_CAPACITY = 64;
+
+enum IndexKey { BY_NAME = 0, BY_CODE = 1 };
+
+ColorCacheIndex& index_of(ColorCacheEntry* head) { return reinterpret_cast<ColorCacheHead*>(head)->index; }
+
+uint64_t hash_text(const char* text, int64_t length) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (int64_t i = 0; i < length; ++i) h = (h ^ static_cast<uint8_t>(text[i])) * 0x100000001b3ull;
+    return h ^ (h >> 32);
+}
+
+// The key an entry is indexed by: its name, or its code without trailing
+// blanks (a working copy matches the code as blank-padded texts).
+void key_of(const ColorCacheEntry* e, int kind, const char** text, int64_t* length) {
+    if (kind == BY_NAME) {
+        *text = e->name;
+        *length = e->name_length;
+    } else {
+        *text = e->canonical_code;
+        *length = trimmed_length(e->canonical_code, CANONICAL_CODE_WIDTH);
+    }
+}
+
+// The slot of a key in its half of the index: the one that holds it, else
+// the empty one where it goes. Half the slots at least are empty.
+ColorCacheSlot* probe(ColorCacheSlot* half, uint64_t capacity, int kind, const char* text, int64_t length) {
+    uint64_t mask = capacity - 1;
+    for (uint64_t i = hash_text(text, length) & mask;; i = (i + 1) & mask) {
+        ColorCacheSlot* s = half + i;
+        if (!s->entry) return s;
+        const char* key;
+        int64_t key_length;
+        key_of(s->entry, kind, &key, &key_length);
+        if (key_length == length && (length == 0 || std::memcmp(key, text, static_cast<size_t>(length)) == 0))
+            return s;
+    }
+}
+
+// The newer entry keeps a key that two share.
+void put(ColorCacheSlot* half, uint64_t capacity, int kind, ColorCacheEntry* e, uint64_t order) {
+    const char* key;
+    int64_t length;
+    key_of(e, kind, &key, &length);
+    ColorCacheSlot* s = probe(half, capacity, kind, key, length);
+    if (!s->entry || s->order < order) *s = ColorCacheSlot{e, order};
+}
+
+const ColorCacheSlot* find_slot(ColorCacheIndex& x, int kind, const char* text, int64_t length) {
+    ColorCacheSlot* s = probe(x.slots + kind * x.capacity, x.capacity, kind, text, length);
+    return s->entry ? s : nullptr;
+}
+
+// Room for one more entry, doubling the slots when they would be more than
+// half full. Made before the entry is linked: an entry in the list but not
+// in the index would be missed by every later lookup.
+bool reserve_index(ColorCacheEntry* head, KernelObject* owner) {
+    ColorCacheIndex& x = index_of(head);
+    if (x.slots && (x.indexed + 1) * 2 <= x.capacity) return true;
+    uint64_t capacity = x.slots ? x.capacity * 2 : FIRST_INDEX_CAPACITY;
+    auto* slots = static_cast<ColorCacheSlot*>(cache_allocate(owner, 2 * capacity * sizeof(ColorCacheSlot)));
+    if (!slots) return false;
+    if (x.slots) {
+        for (int kind = BY_NAME; kind <= BY_CODE; ++kind)
+            for (uint64_t i = 0; i < x.capacity; ++i) {
+                const ColorCacheSlot& old = x.slots[kind * x.capacity + i];
+                if (old.entry) put(slots + kind * capacity, capacity, kind, old.entry, old.order);
+            }
+        host_free(owner->allocator, x.slots);
+    }
+    x.slots = slots;
+    x.capacity = capacity;
+    return true;
+}
+
+void index_entry(ColorCacheEntry* head, ColorCacheEntry* e) {
+    ColorCacheIndex& x = index_of(head);
+    uint64_t order = ++x.made;
+    ++x.indexed;
+    put(x.slots, x.capacity, BY_NAME, e, order);
+    if (has_canonical_code(e)) put(x.slots + x.capacity, x.capacity, BY_CODE, e, order);
+}
+
+// ---------------------------------------------------------------- user colors
+
 // The user color of the text in the registry's active set, through the
 // current task's kernel object. Registry errors just mean "no user color".
 bool find_user_color(const char* text, int64_t length, uint8_t* rgb) {
@@ -98,7 +185,7 @@ ColorCacheEntry* get_color_cache(KernelObject** owner_out) {
         // An item whose head could not be allocated when it was made gets
         // one now; otherwise no color would be recognized from then on.
         if (!head) {
-            head = static_cast<ColorCacheEntry*>(cache_allocate(owner, sizeof(ColorCacheEntry)));
+            head = static_cast<ColorCacheEntry*>(cache_allocate(owner, sizeof(ColorCacheHead)));
             if (!head) {
                 report_out_of_memory(OOM_COLOR_CACHE);
                 return nullptr;
@@ -116,7 +203,7 @@ ColorCacheEntry* get_color_cache(KernelObject** owner_out) {
         return nullptr;
     if (allocate_item_index(p, &index, 0, cookie) < 0) return nullptr;
     bind_named_item(p, 1, CACHE_ITEM, CACHE_ITEM_LENGTH, index);
-    auto* head = static_cast<ColorCacheEntry*>(cache_allocate(p, sizeof(ColorCacheEntry)));
+    auto* head = static_cast<ColorCacheEntry*>(cache_allocate(p, sizeof(ColorCacheHead)));
     if (!head) {
         report_out_of_memory(OOM_COLOR_CACHE);
         return nullptr;
@@ -137,6 +224,7 @@ void free_color_cache(KernelObject* object, void*) {
     // Everything came from the allocator of the object that holds the item.
     HostAllocator* a = owner->allocator;
     ColorCacheEntry* e = head->next;
+    if (ColorCacheSlot* slots = index_of(head).slots) host_free(a, slots);
     host_free(a, head);  // its name belongs to a list entry
     while (e) {
         ColorCacheEntry* next = e->next;
@@ -148,14 +236,20 @@ void free_color_cache(KernelObject* object, void*) {
 
 ColorCacheEntry* find_cache_entry(ColorCacheEntry* head, const char* text, int64_t length, const char* work) {
     if (matches(head, text, length, work)) return head;
-    for (ColorCacheEntry* e = head->next; e; e = e->next)
-        if (matches(e, text, length, work)) return e;
-    return nullptr;
+    // The list would give its first entry that has the name or the code:
+    // of the newest entry by each, the newer.
+    ColorCacheIndex& x = index_of(head);
+    if (!x.slots) return nullptr;  // no entry that can match yet
+    const ColorCacheSlot* found = find_slot(x, BY_NAME, text, length);
+    const ColorCacheSlot* by_code = find_slot(x, BY_CODE, work, trimmed_length(work, length));
+    if (!found || (by_code && by_code->order > found->order)) found = by_code;
+    return found ? found->entry : nullptr;
 }
 
 ColorCacheEntry* new_cache_entry(ColorCacheEntry* head, KernelObject* owner, const char* text, int64_t length,
                                  char* work) {
-    auto* e = static_cast<ColorCacheEntry*>(cache_allocate(owner, sizeof(ColorCacheEntry)));
+    ColorCacheEntry* e = nullptr;
+    if (reserve_index(head, owner)) e = static_cast<ColorCacheEntry*>(cache_allocate(owner, sizeof(ColorCacheEntry)));
     if (!e) {
         report_out_of_memory(OOM_COLOR_PARSER);
         return nullptr;
@@ -195,9 +289,10 @@ ColorCacheEntry* new_cache_entry(ColorCacheEntry* head, KernelObject* owner, con
                 for (int c = 0; c < 3; ++c) bytes_to_hex(e->canonical_code + 2 + 2 * c, rgb + c, 1);
             }
         }
-        return e;
+    } else {
+        e->form = recognize_color(work, length, &e->value, e->canonical_code);
     }
-    e->form = recognize_color(work, length, &e->value, e->canonical_code);
+    index_entry(head, e);
     return e;
 }
 

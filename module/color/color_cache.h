@@ -28,9 +28,29 @@ static_assert(offsetof(ColorCacheEntry, form) == 0x40);
 static_assert(offsetof(ColorCacheEntry, next) == 0x48);
 static_assert(offsetof(ColorCacheEntry, canonical_code) == 0x50);
 
+// A hashed index of the list, so that a lookup costs no walk of it: the
+// entries by name and by canonical code, each key giving the newest entry
+// that has it. Its slots come from the cache's allocator like the entries.
+struct ColorCacheSlot {
+    ColorCacheEntry* entry;   // null: empty
+    uint64_t order;           // when the entry was made: the higher, the nearer the list's front
+};
+struct ColorCacheIndex {
+    ColorCacheSlot* slots;    // 2 * capacity: by name, then by code; null until the first entry
+    uint64_t capacity;        // slots of each half, a power of two
+    uint64_t indexed;         // entries put in, at most half the capacity
+    uint64_t made;            // the order given last
+};
+
+// The block of the head: the head entry, then the index.
+struct ColorCacheHead {
+    ColorCacheEntry entry;
+    ColorCacheIndex index;
+};
+
 // Sizes given to report_out_of_memory.
 constexpr uint64_t OOM_COLOR_PARSER = 0;
-constexpr uint64_t OOM_COLOR_CACHE = sizeof(ColorCacheEntry);
+constexpr uint64_t OOM_COLOR_CACHE = sizeof(ColorCacheHead);
 
 // The cache head, made on first use; null when there is none. owner, when
 // given, receives the kernel object that holds it (its allocator serves
@@ -45,13 +65,13 @@ void free_color_cache(KernelObject* object, void* value);
 void host_free(HostAllocator* allocator, void* block);
 
 // The entry that a text (its first `length` characters, case kept) or its
-// upper-cased working copy matches: the head, else the list in order; null
-// when none does.
+// upper-cased working copy matches: the head, else the first of the list in
+// order, found through the index; null when none does.
 ColorCacheEntry* find_cache_entry(ColorCacheEntry* head, const char* text, int64_t length, const char* work);
 
-// Makes and links the entry of a new text: a user color of the registry or
-// "_STYLE_" (form 11), else what the recognition finds. Null after a failed
-// allocation, which is reported.
+// Makes, links and indexes the entry of a new text: a user color of the
+// registry or "_STYLE_" (form 11), else what the recognition finds. Null
+// after a failed allocation, which is reported.
 ColorCacheEntry* new_cache_entry(ColorCacheEntry* head, KernelObject* owner, const char* text, int64_t length,
                                  char* work);
 

@@ -2,9 +2,13 @@
 // with their message for a text that is no color.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "color/color_cache.h"
 #include "color/color_value.h"
@@ -45,6 +49,50 @@ protected:
     }
     static std::string name_of(const ColorCacheEntry* e) {
         return e->name ? std::string(e->name, static_cast<size_t>(e->name_length)) : "<none>";
+    }
+    // A text cut to 80 and its upper-cased working copy, as the parser makes them.
+    struct Key {
+        explicit Key(const std::string& text)
+            : text(text), length(std::min<int64_t>(static_cast<int64_t>(text.size()), COLOR_TEXT_WIDTH)) {
+            copy_padded(text.data(), static_cast<int32_t>(length), work, COLOR_TEXT_WIDTH);
+            upcase_text(work, length);
+        }
+        std::string text;
+        int64_t length;
+        char work[COLOR_TEXT_WIDTH];
+    };
+    static ColorCacheEntry* lookup(ColorCacheEntry* head, const std::string& text) {
+        Key k(text);
+        return find_cache_entry(head, k.text.data(), k.length, k.work);
+    }
+    // What the walk of the list gives: the head, else the first entry,
+    // newest first, whose name is the text (case counts) or whose code is
+    // its working copy as blank-padded texts.
+    static ColorCacheEntry* walk(ColorCacheEntry* head, const std::string& text) {
+        Key k(text);
+        auto match = [&](const ColorCacheEntry* e) {
+            if (e->name && e->name_length == k.length && std::memcmp(e->name, k.text.data(), k.length) == 0)
+                return true;
+            std::string code(e->canonical_code, CANONICAL_CODE_WIDTH);
+            if (code == std::string(CANONICAL_CODE_WIDTH, ' ') || code == std::string(CANONICAL_CODE_WIDTH, '\0'))
+                return false;
+            return compare_padded(k.work, k.length, e->canonical_code,
+                                  trimmed_length(e->canonical_code, CANONICAL_CODE_WIDTH)) == 0;
+        };
+        if (match(head)) return head;
+        for (ColorCacheEntry* e = head->next; e; e = e->next)
+            if (match(e)) return e;
+        return nullptr;
+    }
+    void expect_lookups_as_the_walk(const std::vector<std::string>& texts) {
+        ColorCacheEntry* head = get_color_cache();
+        ASSERT_NE(head, nullptr);
+        for (const std::string& t : texts) {
+            ColorCacheEntry* want = walk(head, t);
+            ColorCacheEntry* got = lookup(head, t);
+            EXPECT_EQ(got, want) << "\"" << t << "\": " << (got ? name_of(got) : "<miss>") << " for "
+                                 << (want ? name_of(want) : "<miss>");
+        }
     }
 };
 
@@ -189,7 +237,7 @@ TEST_F(ColorCache, LivesAboveTheStepAndIsSharedByTheSteps) {
 TEST_F(ColorCache, TheHostFreesItThroughTheCallback) {
     size_t before = host().session_pool().live_blocks();
     for (const char* t : {"red", "RED", "cx010203", "no color", ""}) form_of(t);
-    EXPECT_EQ(host().session_pool().live_blocks(), before + 1 + 5 * 2);   // head, entries, names
+    EXPECT_EQ(host().session_pool().live_blocks(), before + 2 + 5 * 2);   // head, index, entries, names
 
     host().service<mh::NamedItems>().discard(&host().top_task().kernel);
     EXPECT_EQ(host().session_pool().live_blocks(), before);
@@ -208,15 +256,18 @@ TEST_F(ColorCache, FreeCallbackWithoutCacheDoesNothing) {
     EXPECT_EQ(log(), "");
 }
 
-// --fail-alloc N: the cache head is allocation 1, an entry 2, its name 3.
+// --fail-alloc N: the cache head is allocation 1, the index 2, an entry 3,
+// its name 4.
 TEST_F(ColorCache, MemoryFailuresLeaveTheValueAlone) {
     struct {
         long fail;
         const char* report;
+        int entries;   // once RED is resolved after the failure
     } const cases[] = {
-        {1, "ERROR: The host is out of memory (96 bytes were asked for)."},
-        {2, "ERROR: The host is out of memory."},
-        {3, "ERROR: The host is out of memory."},
+        {1, "ERROR: The host is out of memory (128 bytes were asked for).", 1},
+        {2, "ERROR: The host is out of memory.", 1},
+        {3, "ERROR: The host is out of memory.", 1},
+        {4, "ERROR: The host is out of memory.", 2},   // the nameless entry stays linked
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fail);
@@ -232,9 +283,101 @@ TEST_F(ColorCache, MemoryFailuresLeaveTheValueAlone) {
         // The failure is not remembered as a color, and a cache head that
         // could not be made is made by the next lookup.
         EXPECT_EQ(form_of("RED"), COLOR_FORM_NAMED);
-        if (c.fail == 3) {
-            EXPECT_EQ(entries(), 2);   // the nameless entry stays linked
+        EXPECT_EQ(entries(), c.entries);
+    }
+}
+
+// The index must give what the walk of the list gives, whatever the order
+// in which texts came: names that count case, codes that do not, texts
+// that are cut to 80 or carry blanks, user colors whose code another
+// entry has too, and entries made again for a text already cached (the
+// newer then comes first), over enough texts to grow the index.
+TEST_F(ColorCache, TheIndexGivesWhatTheListWalkGives) {
+    start_with_registry("ACTIVE=mine\nmine/Sky=87CEEB\nmine/Midnight Sky=191946\nmine/navy=000080\n");
+    std::vector<std::string> texts = {
+        "Red", "red", "RED", "cx0000ff", "CX0000FF", "Cx0000Ff", "cx0000ff  ", "  cx0000ff", "rgba00ff80ff",
+        "RGBA00FF80FF", "a00ff80ff", "A00FF80FF", "", "   ", "_STYLE_", "_style_", "Sky", "sky", "SKY",
+        "Midnight Sky", "midnight sky", "CX191946", "cx191946", "navy", "NAVY", "CX000080", "cx87ceeb",
+        "GRAY80", "gray80", "no such color", "LIGHT BLUE" + std::string(70, ' ') + "first",
+        "LIGHT BLUE" + std::string(70, ' ') + "second", std::string(85, 'q'),
+    };
+    char code[16];
+    for (int k = 0; k < 300; ++k) {
+        std::snprintf(code, sizeof code, k % 2 ? "cx%06x" : "CX%06X", (k * 7919) % 0x1000000);
+        texts.push_back(k % 3 == 2 ? "light blue " + std::to_string(k) : code);
+    }
+    uint64_t seed = 12345;
+    auto next = [&]() {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return seed >> 33;
+    };
+    for (int op = 1; op <= 800; ++op) {
+        Key k(texts[next() % texts.size()]);
+        if (next() % 5 == 0) {
+            // A second entry for a text the cache may know already.
+            KernelObject* owner = nullptr;
+            ColorCacheEntry* head = get_color_cache(&owner);
+            ASSERT_NE(new_cache_entry(head, owner, k.text.data(), k.length, k.work), nullptr);
+        } else {
+            ColorValue v{};
+            v.model = COLOR_MODEL_RGB_BYTES;
+            parse_color_spec(k.text.data(), k.length, &v);
         }
+        if (op % 100 == 0) {
+            SCOPED_TRACE(op);
+            expect_lookups_as_the_walk(texts);
+        }
+    }
+    EXPECT_GE(reinterpret_cast<ColorCacheHead*>(get_color_cache())->index.capacity, 512u);
+    EXPECT_EQ(log().find("ERROR"), std::string::npos) << log();
+}
+
+TEST_F(ColorCache, ANewerEntryWithTheCodeComesBeforeAnOlderName) {
+    start_with_registry("ACTIVE=mine\nmine/Midnight Sky=191946\n");
+    EXPECT_EQ(form_of("cx191946"), COLOR_FORM_CX);
+    EXPECT_EQ(form_of("Midnight Sky"), COLOR_FORM_USER);   // its code is CX191946
+    EXPECT_EQ(form_of("blue"), COLOR_FORM_NAMED);
+    // The user color is nearer the front of the list than cx191946's entry.
+    EXPECT_EQ(form_of("cx191946"), COLOR_FORM_USER);
+    EXPECT_EQ(entries(), 3);
+}
+
+// Every allocation of a run that grows the index fails in turn: the run
+// reports it, every color resolves afterwards as in the normal run, the
+// lookups still agree with the walk, and the cache gives back every block.
+TEST_F(ColorCache, EveryFailedAllocationLeavesACacheThatWorks) {
+    std::vector<std::string> texts = {"red", "Red", "navy blue", "rgba00ff80ff"};
+    char code[16];
+    for (int k = 0; k < 40; ++k) {
+        std::snprintf(code, sizeof code, "cx%06x", k * 40503);
+        texts.push_back(code);
+        if (k % 10 == 0) texts.push_back(std::string(code) + "  ");   // found by its code
+    }
+    std::vector<int32_t> forms;
+    for (const std::string& t : texts) forms.push_back(form_of(t));
+    const long allocations = host().allocations();
+    ASSERT_GT(reinterpret_cast<ColorCacheHead*>(get_color_cache())->index.capacity, 64u);
+
+    for (long fail = 1; fail <= allocations; ++fail) {
+        SCOPED_TRACE(fail);
+        mh::HostSettings s;
+        s.fail_alloc = fail;
+        start(s);
+        size_t before = host().session_pool().live_blocks();
+        for (size_t i = 0; i < texts.size(); ++i) {
+            int32_t f = form_of(texts[i]);
+            EXPECT_TRUE(f == forms[i] || f == COLOR_FORM_NONE) << texts[i];
+        }
+        EXPECT_NE(log().find("ERROR: The host is out of memory"), std::string::npos) << log();
+        for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(form_of(texts[i]), forms[i]) << texts[i];
+        expect_lookups_as_the_walk(texts);
+        // No text was cached twice.
+        std::set<std::string> names;
+        for (ColorCacheEntry* e = get_color_cache()->next; e; e = e->next)
+            if (e->name) EXPECT_TRUE(names.insert(name_of(e)).second) << name_of(e);
+
+        host().service<mh::NamedItems>().discard(&host().top_task().kernel);
+        EXPECT_EQ(host().session_pool().live_blocks(), before);
     }
 }
 

@@ -33,8 +33,9 @@ examples: host
 
 # Steps over the 1:10m world map and a generated response, against a bare
 # parse of the same files, limits held on the user CPU ratio; then BY mode
-# with distinct group values and a KEYLEGEND over many plots, each at two
-# sizes with its growth (the data goes into the build folder).
+# with distinct group values, a KEYLEGEND over many plots, a RATTRMAP= of
+# many color-model columns and a DATTRMAP= of many distinct colors, each
+# at two sizes with its growth (the data goes into the build folder).
 BENCH_ROWS ?= 1000000,5000000
 BENCH_RUNS ?= 5
 bench: all

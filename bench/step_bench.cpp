@@ -6,6 +6,7 @@
 //
 //   step_bench --minihost PATH --map MAP.csv --dir DIR [--rows N[,N...]] [--runs R]
 //              [--group-rows N,N] [--legend-plots N,N] [--rattrmap-columns N,N]
+//              [--dattrmap-colors N,N]
 //   step_bench parse FILE...      the reference: one read, one pass, a checksum
 //
 // Every step and every reference runs as a process of its own, so that each
@@ -252,12 +253,34 @@ std::string rattrmap_program(const std::string& dir, int64_t columns) {
            " nocycleattrs noautolegend;\n  openstreetmap;\n  scatter x=lon y=lat / colorresponse=pop rattrid=r;\nrun;\n";
 }
 
+// A DATTRMAP= data set of one map whose N rows each have a color of their own.
+std::string dattrmap_program(const std::string& dir, int64_t colors) {
+    write_file(dir + "/kinds.csv", "lon,lat,kind\n1.5,2.5,v1\n-3.5,40.25,v2\n");
+    std::string member = "dmap_" + std::to_string(colors);
+    if (!fs::exists(dir + "/" + member + ".csv")) {
+        std::FILE* f = std::fopen((dir + "/" + member + ".csv").c_str(), "wb");
+        if (!f) {
+            std::perror(member.c_str());
+            std::exit(1);
+        }
+        std::fputs("id,value,markercolor\n", f);
+        // An odd step over 2^24: every row's code differs.
+        for (int64_t r = 0; r < colors; ++r)
+            std::fprintf(f, "c,v%lld,cx%06llx\n", static_cast<long long>(r),
+                         static_cast<unsigned long long>((r * 40503) % 0x1000000));
+        std::fclose(f);
+    }
+    return "library b \"" + dir + "\";\nproc tervo plotdata=b.kinds dattrmap=b." + member +
+           " nocycleattrs noautolegend;\n  openstreetmap;\n  scatter x=lon y=lat / group=kind attrid=c;\nrun;\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "parse") == 0) return parse_files(argc - 2, argv + 2);
     std::string minihost, map, dir, rows_text = "1000000,5000000", group_text = "10000,100000",
-                                    legend_text = "400,4000", rattrmap_text = "1000,4000";
+                                    legend_text = "400,4000", rattrmap_text = "1000,4000",
+                                    dattrmap_text = "20000,80000";
     int runs = 5;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i];
@@ -269,11 +292,13 @@ int main(int argc, char** argv) {
         else if (a == "--group-rows") group_text = argv[i + 1];
         else if (a == "--legend-plots") legend_text = argv[i + 1];
         else if (a == "--rattrmap-columns") rattrmap_text = argv[i + 1];
+        else if (a == "--dattrmap-colors") dattrmap_text = argv[i + 1];
     }
     if (minihost.empty() || map.empty() || dir.empty()) {
         std::fprintf(stderr,
                      "usage: step_bench --minihost PATH --map MAP.csv --dir DIR [--rows N,N] [--runs R]\n"
-                     "                  [--group-rows N,N] [--legend-plots N,N] [--rattrmap-columns N,N]\n");
+                     "                  [--group-rows N,N] [--legend-plots N,N] [--rattrmap-columns N,N]\n"
+                     "                  [--dattrmap-colors N,N]\n");
         return 2;
     }
     std::vector<int64_t> rows = sizes_of(rows_text);
@@ -379,6 +404,7 @@ int main(int argc, char** argv) {
         {"BY mode, GROUP= values distinct", "rows", sizes_of(group_text), &group_program},
         {"KEYLEGEND listing P plots", "plots", sizes_of(legend_text), &legend_program},
         {"RATTRMAP= with C COLORMODELk", "columns", sizes_of(rattrmap_text), &rattrmap_program},
+        {"DATTRMAP= with N colors", "colors", sizes_of(dattrmap_text), &dattrmap_program},
     };
     std::printf("\n%-32s %9s %8s %8s %9s  %s\n", "path", "size", "step s", "user s", "peak MiB", "");
     for (const GrowthPath& path : paths) {

@@ -373,8 +373,10 @@ TEST_F(ColorCache, EveryFailedAllocationLeavesACacheThatWorks) {
         expect_lookups_as_the_walk(texts);
         // No text was cached twice.
         std::set<std::string> names;
-        for (ColorCacheEntry* e = get_color_cache()->next; e; e = e->next)
-            if (e->name) EXPECT_TRUE(names.insert(name_of(e)).second) << name_of(e);
+        for (ColorCacheEntry* e = get_color_cache()->next; e; e = e->next) {
+            if (!e->name) continue;
+            EXPECT_TRUE(names.insert(name_of(e)).second) << name_of(e);
+        }
 
         host().service<mh::NamedItems>().discard(&host().top_task().kernel);
         EXPECT_EQ(host().session_pool().live_blocks(), before);

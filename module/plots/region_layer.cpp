@@ -172,14 +172,17 @@ int32_t write_continuous_response(HostObject* stream, const ParsedStatement* sta
         done = true;
     }
     if (!done && state->level_type > LEVEL_TYPE_NONE) {
-        write_color_response_map(state);
+        HostString attrvar = write_color_response_map(state);
         HostObject* map = state->response_map_stream;
         close_stream(map);
         int64_t size = stream_size(map);
         open_stream(map, 'O');
-        if (size > 0) {
+        // The stream holds the maps of earlier statements too: only a map of
+        // this statement's own response gives it classes.
+        if (size > 0 && attrvar) {
             if (int32_t r = write_plot_role(stream, " ", 1, name, 0, state)) return r;
-            write_text(stream, " colorResponse=_CLRRESP_");
+            write_text(stream, " colorResponse=");
+            write_string(stream, state->string_manager_object, attrvar);
             plot->continuous_response = 0;
             plot->grouped = 1;
             if (!state->legend_title) state->legend_title = label_or_name(info);

@@ -15,6 +15,7 @@ constexpr int32_t MSG_UNKNOWN_COLOR = 79;
 constexpr int32_t MSG_TIP_ITEM_NOT_AUTO = 94;
 constexpr int32_t MSG_OPTION_TEXT_UNUSABLE = 245;
 constexpr int32_t MSG_QUOTED_TEXT_HAS_QUOTE = 250;
+constexpr int32_t MSG_TITLE_FONT_HAS_QUOTE = 270;
 constexpr int32_t MSG_LEVELS_IGNORED_DISCRETE = 246;
 constexpr int32_t MSG_TOO_FEW_RESPONSE_COLORS = 244;
 constexpr int32_t MSG_IMAGE_FORMAT_REPLACED = 207;

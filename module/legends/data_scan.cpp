@@ -145,8 +145,20 @@ int32_t collect_observation(ProcState* state, HostObject* walk, char* work) {
     return 0;
 }
 
-// Steps 3 and 4: a list and a record per variable. Answers the work field's
-// size, or -1 when a variable cannot be described or a call fails.
+// Whether the plot data holds the variable. A CHOROMAP response of the
+// response data alone has no values here: it gets no list, and cannot end
+// the scan for the plot data's variables.
+bool in_plot_data(const ProcState* state, HostString name) {
+    const char* text = nullptr;
+    int64_t length = 0;
+    int32_t number = 0;
+    return state->lookup_data && get_string_text(nullptr, name, &text, &length) >= 0 && text &&
+           find_variable(state->lookup_data, text, length, &number, 0) == 0;
+}
+
+// Steps 3 and 4: a list and a record per variable of the plot data. Answers
+// the work field's size, or -1 when a variable cannot be described or a
+// call fails.
 int64_t prepare_variables(HostObject* factory, ProcState* state, HostObject* records) {
     HostObject* walk = get_iterator(state->attrvar_list);
     if (!walk) return -1;
@@ -158,6 +170,7 @@ int64_t prepare_variables(HostObject* factory, ProcState* state, HostObject* rec
             result = -1;
             break;
         }
+        if (!in_plot_data(state, name.value.string)) continue;
         HostObject* list = create_object(factory, "collection", "list");
         auto* record = static_cast<CategoryVarInfo*>(host_alloc(records->allocator, sizeof(CategoryVarInfo)));
         if (!list || !record || add_item(state->attrvar_values, name, arg_object(0, list)) < 0) {

@@ -219,7 +219,40 @@ void write_bound(HostObject* stream, double value, bool data_value) {
     write_text(stream, number, n);
 }
 
-void write_map(ProcState* state, HostObject* breaks, int64_t count) {
+// The names of one classed response's map and attribute variable. The
+// first map of a step has the plain names; each later one carries its
+// number, from 2, before the closing underscore (as "__ATTRVAR%d__" does),
+// so that every layer refers to its own classes. The count lives in
+// `name_use_counts` under the plain map name, which no plot name takes.
+struct ResponseMapNames {
+    char map[32];
+    int32_t map_length;
+    char attrvar[32];
+    int32_t attrvar_length;
+};
+
+void take_response_map_names(ProcState* state, ResponseMapNames* names) {
+    int32_t number = 1;
+    if (HostObject* counts = state->name_use_counts) {
+        HostString key = make_string("_clrrespmap_", 12);
+        MsgArg used = arg_int(0, 0);
+        int32_t present = has_key(counts, arg_string(0, key));
+        if (present > 0 && get_item(counts, arg_string(0, key), &used) >= 0) number = used.value.i32 + 1;
+        if (present > 0)
+            replace_item(counts, arg_string(0, key), arg_int(0, number));
+        else if (present == 0)
+            add_item(counts, arg_string(0, key), arg_int(0, number));
+    }
+    if (number <= 1) {
+        names->map_length = format_to_buffer(names->map, sizeof names->map, "_clrrespmap_");
+        names->attrvar_length = format_to_buffer(names->attrvar, sizeof names->attrvar, "_CLRRESP_");
+    } else {
+        names->map_length = format_to_buffer(names->map, sizeof names->map, "_clrrespmap%d_", number);
+        names->attrvar_length = format_to_buffer(names->attrvar, sizeof names->attrvar, "_CLRRESP%d_", number);
+    }
+}
+
+HostString write_map(ProcState* state, HostObject* breaks, int64_t count) {
     HostObject* stream = state->response_map_stream;
     bool quantiles = state->level_type != LEVEL_TYPE_INTERVAL;
     if (state->num_levels == 0 || state->num_levels != count - 1)
@@ -258,7 +291,11 @@ void write_map(ProcState* state, HostObject* breaks, int64_t count) {
         }
     }
 
-    write_text(stream, "RangeAttrMap name=\"_clrrespmap_\";");
+    ResponseMapNames names{};
+    take_response_map_names(state, &names);
+    write_text(stream, "RangeAttrMap name=\"");
+    write_text(stream, names.map, names.map_length);
+    write_text(stream, "\";");
     char text[50];
     for (int64_t c = 2; c <= max_int(2, static_cast<int32_t>(count)); ++c) {
         double low = list_value(breaks, count == 1 ? 1 : c - 1);
@@ -319,10 +356,14 @@ void write_map(ProcState* state, HostObject* breaks, int64_t count) {
         }
     }
     write_text(stream, "EndRangeAttrMap;");
-    write_text(stream, "RangeAttrVar attrvar=_CLRRESP_");
+    write_text(stream, "RangeAttrVar attrvar=");
+    write_text(stream, names.attrvar, names.attrvar_length);
     write_text(stream, " var=");
     write_variable_reference(stream, info.name.text, name_length, state);
-    write_text(stream, " attrmap=\"_clrrespmap_\";");
+    write_text(stream, " attrmap=\"");
+    write_text(stream, names.map, names.map_length);
+    write_text(stream, "\";");
+    return make_string(names.attrvar, names.attrvar_length);
 }
 
 }  // namespace
@@ -347,12 +388,13 @@ int64_t compute_class_breaks(ProcState* state, HostObject* breaks) {
     return count;
 }
 
-void write_color_response_map(ProcState* state) {
+HostString write_color_response_map(ProcState* state) {
     HostObject* breaks = new_list(state);
-    if (!breaks) return;
+    if (!breaks) return nullptr;
     int64_t count = compute_class_breaks(state, breaks);
-    if (count > 0) write_map(state, breaks, count);
+    HostString attrvar = count > 0 ? write_map(state, breaks, count) : nullptr;
     drop_list(breaks);
+    return attrvar;
 }
 
 void read_sorted_values(ProcState* state, int32_t number, int32_t distinct, HostObject* list) {

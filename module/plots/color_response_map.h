@@ -1,14 +1,16 @@
 // The colour-response range map of a levelled CHOROMAP response: class
 // breaks computed from the response data, written as the range attribute
-// map "_clrrespmap_" with its attribute variable "_CLRRESP_".
+// map "_clrrespmap_" with its attribute variable "_CLRRESP_"; a later map of
+// the same step is numbered ("_clrrespmap2_", "_CLRRESP2_", ...).
 #pragma once
 
 #include "step/run_state.h"
 
 // Computes the class breaks of the response variable and appends the map to
 // `response_map_stream`. Writes nothing when no break results. Leaves the
-// number of ranges in `num_levels`.
-void write_color_response_map(ProcState* state);
+// number of ranges in `num_levels`. Answers the map's attribute-variable
+// name, or null when no map was written.
+HostString write_color_response_map(ProcState* state);
 
 // Fills `breaks` (a list of doubles, non-decreasing) with the class breaks
 // of the response variable for `level_type` and `num_levels`; stores the

@@ -25,9 +25,13 @@ constexpr int32_t WHERE_MODE_DETAIL = 8;
 constexpr int32_t kDetailWidth[11] = {0, 320, 400, 640, 800, 1280, 1600, 2400, 6000, 14400, 28800};
 constexpr int32_t kDetailHeight[11] = {0, 240, 300, 480, 600, 1024, 1200, 1800, 4800, 11520, 23040};
 
-bool has_variable(DataHandle data, const char* name) {
+bool has_variable(DataHandle data, const char* name, int64_t length) {
     int32_t number = 0;
-    return data && find_variable(data, name, static_cast<int64_t>(std::strlen(name)), &number, 0) == 0;
+    return data && find_variable(data, name, length, &number, 0) == 0;
+}
+
+bool has_variable(DataHandle data, const char* name) {
+    return has_variable(data, name, static_cast<int64_t>(std::strlen(name)));
 }
 
 HostString name_string(const VariableInfo& info) { return make_string(info.name.text, variable_name_length(info)); }
@@ -168,14 +172,17 @@ int32_t write_continuous_response(HostObject* stream, const ParsedStatement* sta
         done = true;
     }
     if (!done && state->level_type > LEVEL_TYPE_NONE) {
-        write_color_response_map(state);
+        HostString attrvar = write_color_response_map(state);
         HostObject* map = state->response_map_stream;
         close_stream(map);
         int64_t size = stream_size(map);
         open_stream(map, 'O');
-        if (size > 0) {
+        // The stream holds the maps of earlier statements too: only a map of
+        // this statement's own response gives it classes.
+        if (size > 0 && attrvar) {
             if (int32_t r = write_plot_role(stream, " ", 1, name, 0, state)) return r;
-            write_text(stream, " colorResponse=_CLRRESP_");
+            write_text(stream, " colorResponse=");
+            write_string(stream, state->string_manager_object, attrvar);
             plot->continuous_response = 0;
             plot->grouped = 1;
             if (!state->legend_title) state->legend_title = label_or_name(info);
@@ -193,10 +200,12 @@ int32_t write_continuous_response(HostObject* stream, const ParsedStatement* sta
 // Whether an automatic group map will define the response's attribute
 // variable in BY mode. The maps come from the scan of the plot data, which
 // runs only when a plot of the step is grouped: an earlier one has set the
-// group variable, or a later one names GROUP=. Without the scan the
-// response is written as a plain column.
-bool group_maps_follow(const ParsedStatement* statement, const ProcState* state) {
-    if (!state->plot_data_object) return false;
+// group variable, or a later one names GROUP=; and it lists only variables
+// the plot data holds. Without a map the response is written as a plain
+// column.
+bool group_maps_follow(const ParsedStatement* statement, const ProcState* state, const VariableInfo& info) {
+    if (!state->plot_data_object || !has_variable(state->plot_data, info.name.text, variable_name_length(info)))
+        return false;
     if (state->group_var_name) return true;
     for (const ParsedStatement* s = statement->next; s; s = s->next)
         if (is_plot_statement(statement_kind(s)) && slot_variable(s, SLOT_PLOT_GROUP) != 0) return true;
@@ -213,7 +222,7 @@ int32_t write_discrete_response(HostObject* stream, const ParsedStatement* state
     bool resolved = plot->attrmap_id_length > 0 &&
                     resolve_discrete_map_ref(state, plot->attrmap_id, plot->attrmap_id_length, info.name.text,
                                              name_length);
-    if (!resolved && (state->by_groups != 1 || !group_maps_follow(statement, state))) {
+    if (!resolved && (state->by_groups != 1 || !group_maps_follow(statement, state, info))) {
         if (int32_t r = write_plot_role(stream, " colorGroup=", 12, nullptr, number, state)) return r;
     } else if (int32_t r = write_through_reference(stream, state, " colorGroup=", info.name.text, name_length, resolved,
                                                    plot->attrmap_id, plot->attrmap_id_length)) {

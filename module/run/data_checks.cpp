@@ -70,6 +70,21 @@ bool same_data_set_name_nocase(const DataSetName& a, const DataSetName& b) {
     return members && texts_equal_nocase(a.member_type, 8, b.member_type, 8);
 }
 
+// The observations a read of the data set will give, under its WHERE=
+// filter and its OBS= cap: the count under the filter when a filter is in
+// effect or the stored count is not exact, else the stored count.
+int64_t readable_count(DataHandle data) {
+    int64_t count;
+    if (table_attribute(data, TABLE_WHERE_ACTIVE) != 0 || table_attribute(data, TABLE_COUNT_EXACT) == 0) {
+        get_variable_count(data);
+        count = table_attribute(data, TABLE_FILTERED_COUNT);
+    } else {
+        count = table_attribute(data, TABLE_STORED_COUNT);
+    }
+    int64_t cap = table_attribute(data, TABLE_OBS_CAP);
+    return cap >= 0 && cap < count ? cap : count;
+}
+
 bool check_identifiers(Run& r) {
     ProcState& ps = r.state;
     RunLocals& l = r.locals;
@@ -127,7 +142,8 @@ bool check_response_data(Run& r) {
             ps.response_data = nullptr;
             return true;
         }
-        if (l.response_count == 0) {
+        // No row left by WHERE= or OBS= is no row at all.
+        if (l.response_count == 0 || readable_count(ps.response_data) == 0) {
             issue_message(CATALOG_TERVO, MSG_RESPONSE_DATA_EMPTY, n.library, &n.member);
             return end_run(r, RC_ERROR);
         }
@@ -161,22 +177,14 @@ bool check_plot_data(Run& r) {
         issue_message(CATALOG_PLOT_DATA, MSG_PLOT_DATA_NO_VARIABLES);
         return end_run(r, RC_STOPPED);
     }
-    int64_t count;
-    if (table_attribute(plot, TABLE_WHERE_ACTIVE) != 0 || table_attribute(plot, TABLE_COUNT_EXACT) == 0) {
-        get_variable_count(plot);
-        count = table_attribute(plot, TABLE_FILTERED_COUNT);
-    } else {
-        count = table_attribute(plot, TABLE_STORED_COUNT);
-        if (count == 0) {
-            DataSetName n;
-            get_dataset_name(plot, &n, nullptr, nullptr);
-            issue_message(CATALOG_TERVO, MSG_PLOT_DATA_EMPTY, n.library, &n.member);
-            return end_run(r, RC_ERROR);
-        }
+    bool counted = table_attribute(plot, TABLE_WHERE_ACTIVE) != 0 || table_attribute(plot, TABLE_COUNT_EXACT) == 0;
+    if (!counted && table_attribute(plot, TABLE_STORED_COUNT) == 0) {
+        DataSetName n;
+        get_dataset_name(plot, &n, nullptr, nullptr);
+        issue_message(CATALOG_TERVO, MSG_PLOT_DATA_EMPTY, n.library, &n.member);
+        return end_run(r, RC_ERROR);
     }
-    int64_t cap = table_attribute(plot, TABLE_OBS_CAP);
-    if (cap >= 0 && cap < count) count = cap;
-    if (count == 0) return end_run(r, RC_OK);
+    if (readable_count(plot) == 0) return end_run(r, RC_OK);
     return true;
 }
 
@@ -202,7 +210,7 @@ bool check_map_data(Run& r) {
     if (!escape_option(r, SLOT_PROC_MAPCS, "MAPCS", &l.map_cs)) return false;
     ps.map_data_object = create_data_object(r, l.map_data_label);
     if (!ps.map_data_object) return end_run(r, RC_STOPPED);
-    if (l.map_count == 0) {
+    if (l.map_count == 0 || readable_count(ps.map_data) == 0) {
         issue_message(CATALOG_TERVO, MSG_MAP_DATA_EMPTY, m.library, &m.member);
         return end_run(r, RC_ERROR);
     }

@@ -65,12 +65,16 @@ void clear_attrs(TitleSegmentAttrs* attrs) {
     attrs->space = -1;
 }
 
+int32_t font_text_length(const TitleItem& item) {
+    int64_t given = item.font.text ? item.font.length : 0;
+    return given < 0 ? 0 : given > INT32_MAX ? INT32_MAX : static_cast<int32_t>(given);
+}
+
 // F item: the family goes to the current record, the weight and style that
 // the suffixes give to the segment record.
 void take_font(const TitleItem& item, TitleSegmentAttrs* current, TitleSegmentAttrs* segment) {
     const char* font = item.font.text;
-    int64_t given = font ? item.font.length : 0;
-    int32_t length = given < 0 ? 0 : given > INT32_MAX ? INT32_MAX : static_cast<int32_t>(given);
+    int32_t length = font_text_length(item);
     int32_t copied = min_int(length, FONT_NAME_WIDTH);
     if (copied > 0) std::memcpy(current->font_name, font, static_cast<size_t>(copied));
     segment->bold = segment->italic = segment->normal_weight = 0;
@@ -83,14 +87,21 @@ void take_font(const TitleItem& item, TitleSegmentAttrs* current, TitleSegmentAt
         if (after == 'I' || after == 'i') segment->italic = 1;
         if (after == 'N' || after == 'n') segment->normal_weight = 1;
     }
-    int32_t family = copied;
-    int32_t percent = find_char(font, length, '%');
-    if (slash >= 0 && slash < family) family = slash;
-    if (percent >= 0 && percent < family) family = percent;
-    current->font_name_length = static_cast<int16_t>(family);
+    current->font_name_length = static_cast<int16_t>(title_font_family_length(item));
 }
 
 }  // namespace
+
+int32_t title_font_family_length(const TitleItem& item) {
+    const char* font = item.font.text;
+    int32_t length = font_text_length(item);
+    int32_t family = min_int(length, FONT_NAME_WIDTH);
+    int32_t slash = find_char(font, length, '/');
+    int32_t percent = find_char(font, length, '%');
+    if (slash >= 0 && slash < family) family = slash;
+    if (percent >= 0 && percent < family) family = percent;
+    return family;
+}
 
 void write_title_attrs(HostObject* stream, char kind, int32_t line, const TitleSegmentAttrs* attrs,
                        int32_t segment) {
@@ -105,8 +116,10 @@ void write_title_attrs(HostObject* stream, char kind, int32_t line, const TitleS
         attrs->italic) {
         write_text(stream, " textattrs=(");
         if (attrs->font_name_length > 0) {
+            // A family name is written as it stands: escaped, it would name
+            // another font. title_fonts_fit has refused a double quote.
             write_text(stream, " family=\"");
-            write_string(stream, nullptr, escape_template_text(attrs->font_name, attrs->font_name_length));
+            write_text(stream, attrs->font_name, attrs->font_name_length);
             write_text(stream, "\"");
         }
         if (attrs->color_name[0] != 0) write_color(stream, " color=", attrs->color_name);

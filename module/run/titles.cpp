@@ -113,6 +113,35 @@ int32_t get_title_line(char kind, int32_t* line, int32_t* text_length, const cha
 
 int32_t find_hash_mark(const char* text, int32_t length) { return find_char(text, length, '#'); }
 
+// A font item's family is written when the next text or font item of its
+// line is a text: a later font item before it would take its place.
+bool title_fonts_fit() {
+    TitleLists* lists = title_lists();
+    if (!lists) return true;
+    bool fit = true;
+    static constexpr char kinds[] = {'T', 'F'};
+    for (char kind : kinds) {
+        for (const TitleLine* entry = kind == 'T' ? lists->titles : lists->footnotes; entry; entry = entry->next) {
+            int32_t n = entry->items ? entry->item_bytes / TITLE_ITEM_BYTES : 0;
+            bool quoted = false;
+            for (int32_t i = 0; i < n && !quoted; ++i) {
+                const TitleItem& item = entry->items[i];
+                if (item.kind != TITLE_ITEM_FONT) continue;
+                int32_t next = i + 1;
+                while (next < n && entry->items[next].kind != TITLE_ITEM_TEXT &&
+                       entry->items[next].kind != TITLE_ITEM_FONT)
+                    ++next;
+                quoted = next < n && entry->items[next].kind == TITLE_ITEM_TEXT &&
+                         find_char(item.font.text, title_font_family_length(item), '"') >= 0;
+            }
+            if (!quoted) continue;
+            issue_message(CATALOG_TERVO, MSG_TITLE_FONT_HAS_QUOTE, kind == 'T' ? "TITLE" : "FOOTNOTE", entry->number);
+            fit = false;
+        }
+    }
+    return fit;
+}
+
 void write_titles_and_footnotes(ProcState* state, HostObject* title_stream, HostObject* footnote_stream,
                                 HostObject* dynamic_title_names) {
     write_lines(title_stream, 'T', dynamic_title_names);

@@ -48,3 +48,12 @@ int32_t write_entry_title(HostObject* stream, char kind, int32_t line, int32_t t
 // options of the whole statement.
 void write_title_attrs(HostObject* stream, char kind, int32_t line, const TitleSegmentAttrs* attrs,
                        int32_t segment);
+
+// The length of the family name of an F item: its text before the first
+// "/" or "%", at most the width of `font_name`.
+int32_t title_font_family_length(const TitleItem& item);
+
+// Issues an ERROR for each title or footnote line whose written font family
+// holds a double quote, which would end the template's string early; false
+// when there was one.
+bool title_fonts_fit();

@@ -1,6 +1,7 @@
 // The scan of the group variables' values in BY mode, called on its own:
-// what it leaves in attrvar_values, where it leaves the data, and how a
-// variable the data object cannot describe ends it.
+// what it leaves in attrvar_values, where it leaves the data, how a
+// variable the data object cannot describe ends it, and that a variable the
+// plot data does not hold is left out.
 #include <cctype>
 #include <string>
 #include <vector>
@@ -93,6 +94,22 @@ TEST_F(ScanTest, AVariableThatCannotBeDescribedEndsTheScanBeforeAnyRead) {
     EXPECT_EQ(values("kind"), std::vector<std::string>{});
     EXPECT_EQ(values("rank"), std::vector<std::string>{"<none>"});
     EXPECT_EQ(item_count(state_.attrvar_values), 2);
+}
+
+TEST_F(ScanTest, AVariableThePlotDataDoesNotHoldIsLeftOut) {
+    // resp_only stands for a CHOROMAP response of the response data; before
+    // or after the plot data's variables, it neither gets a list nor ends
+    // the scan.
+    const std::vector<std::vector<const char*>> orders = {{"resp_only", "kind"}, {"kind", "resp_only"}};
+    for (const auto& order : orders) {
+        clear_items(state_.attrvar_list);
+        state_.attrvar_values = nullptr;
+        plot_data("year,kind\n2000,a\n2001,b\n", {"kind"}, order);
+        scan_data_values(root_, &state_, nullptr, 1);
+        EXPECT_EQ(values("kind"), (std::vector<std::string>{"a", "b"})) << order[0];
+        EXPECT_EQ(values("resp_only"), std::vector<std::string>{"<none>"}) << order[0];
+        EXPECT_EQ(item_count(state_.attrvar_values), 1) << order[0];
+    }
 }
 
 TEST_F(ScanTest, UnsortedDataEndsTheScanWithWhatWasCollected) {

@@ -347,9 +347,10 @@ TEST_F(TitlesTest, LinesWithItems) {
         {"title \"x\" font=\"Ar%ial/i\" \"A\"", 'T', 1, "EntryTitle \"x\" textattrs=( family=\"Ar\" style=italic) \"A\" /;"},
         {"title \"x\" font=\"Times\" \"A\"", 'T', 1,
          "EntryTitle \"x\" textattrs=( family=\"Times\" weight=normal style=normal) \"A\" /;"},
-        // A family name is a user text like any other in the template.
-        {"title \"x\" font='Odd\"Name' \"A\"", 'T', 1,
-         "EntryTitle \"x\" textattrs=( family=\"Odd(*ESC*){unicode '0022'x}Name\" weight=normal style=normal) \"A\" /;"},
+        // A family name is written as it stands: escaped, it would name
+        // another font.
+        {"title \"x\" font=\"Bell & Sons\" \"A\"", 'T', 1,
+         "EntryTitle \"x\" textattrs=( family=\"Bell & Sons\" weight=normal style=normal) \"A\" /;"},
         // Segment texts are escaped.
         {"title2 bold \"50% & more\"", 'T', 2,
          "EntryTitle textattrs=( weight=bold) \"50(*ESC*){unicode '0025'x} (*ESC*){unicode '0026'x} more\" /"
@@ -361,6 +362,36 @@ TEST_F(TitlesTest, LinesWithItems) {
     for (const Case& c : cases) {
         ASSERT_TRUE(statement(c.statement)) << c.statement;
         EXPECT_EQ(stored_entry(c.kind, c.line), c.expected) << c.statement;
+    }
+}
+
+TEST_F(TitlesTest, AFamilyWithADoubleQuoteIsRefusedWhereItWouldBeWritten) {
+    struct Case {
+        const char* statement;
+        const char* names;   // the statement the message names, or null when the fonts fit
+    } cases[] = {
+        {"title font='Odd\"Face' \"A\"", "TITLE1"},
+        {"footnote3 \"A\" font='Odd\"Face' \"B\"", "FOOTNOTE3"},
+        // No text follows: the family is never written.
+        {"title \"A\" font='Odd\"Face'", nullptr},
+        // A later font takes its place before the text.
+        {"title font='Odd\"Face' font=\"Arial\" \"A\"", nullptr},
+        // After the "/" it is a suffix, not the family.
+        {"title font='Arial/b\"' \"A\"", nullptr},
+        {"title font=\"Bell & Sons\" \"A\"", nullptr},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(statement("title"));
+        ASSERT_TRUE(statement("footnote"));
+        ASSERT_TRUE(statement(c.statement)) << c.statement;
+        size_t before = log().size();
+        EXPECT_EQ(title_fonts_fit(), c.names == nullptr) << c.statement;
+        std::string said = log().substr(before);
+        if (c.names)
+            EXPECT_NE(said.find(std::string("FONT= family of the ") + c.names + " statement"), std::string::npos)
+                << said;
+        else
+            EXPECT_EQ(said, "") << c.statement;
     }
 }
 

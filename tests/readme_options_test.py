@@ -93,22 +93,42 @@ class Grammar:
         return result
 
 
-def readme_sections(text):
-    """heading text -> list of table rows (lists of cells) under it."""
+def readme_section_lines(text):
+    """heading text -> the lines under it, up to the next heading of level 1 to 3."""
     sections, current = {}, None
     for line in text.split("\n"):
         m = re.match(r"^(#{1,3}) (.*)$", line)
         if m:
             current = m.group(2).strip()
             sections[current] = []
-            continue
-        if current is not None and line.startswith("|") and not re.match(r"^\|[\s:|-]*$", line):
-            sections[current].append([c.strip() for c in line.strip().strip("|").split("|")])
+        elif current is not None:
+            sections[current].append(line)
     return sections
+
+
+def table_row(line):
+    """The cells of a table line, or None for a line that is no row (or only a rule)."""
+    if not line.startswith("|") or re.match(r"^\|[\s:|-]*$", line):
+        return None
+    return [c.strip() for c in line.strip().strip("|").split("|")]
+
+
+def readme_sections(text):
+    """heading text -> list of table rows (lists of cells) under it."""
+    return {h: [r for r in map(table_row, lines) if r is not None]
+            for h, lines in readme_section_lines(text).items()}
 
 
 def upper_words(text):
     return set(re.findall(r"(?<![A-Za-z0-9_])[A-Z_][A-Z0-9_]*(?![A-Za-z0-9_])", text))
+
+
+def report(faults):
+    """Prints the faults and their count; the exit status."""
+    for fault in faults:
+        print(fault)
+    print(f"{len(faults)} faults")
+    return 1 if faults else 0
 
 
 def main():
@@ -136,10 +156,7 @@ def main():
             faults.append(f"{words[0]}: the sub-option {s} is not in its README table")
         for w in sorted(first - options - subs):
             faults.append(f"{words[0]}: the README table names {w}, which the grammar does not accept there")
-    for fault in faults:
-        print(fault)
-    print(f"{len(faults)} faults")
-    return 1 if faults else 0
+    return report(faults)
 
 
 if __name__ == "__main__":

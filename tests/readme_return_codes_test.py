@@ -6,7 +6,10 @@ programs below that stand for the row run through minihost, one step each,
 and must end with the row's code. A program names the words of the row that
 it stands for; when the row no longer holds them, or a row has no program, or
 a program's code has no row, the test fails too, so the table and the
-programs cannot drift apart.
+programs cannot drift apart. The words of ERROR_WITHOUT_STOP name programs
+whose step ends with its code after an ERROR line, which the log must show.
+Every run's exit status must be the one the README gives: 0 when the step
+ended with 0 and no ERROR line was written, 1 otherwise.
 
 usage: readme_return_codes_test.py MINIHOST
 """
@@ -26,6 +29,12 @@ SCATTER = "proc tervo plotdata=geo.capitals noautolegend;\n  openstreetmap;\n  {
 # (code, words of the row, program, extra minihost arguments)
 PROGRAMS = [
     ("0", None, SCATTER.format("scatter x=long y=lat;"), []),
+    ("0", "TMPLOUT=",
+     "proc tervo plotdata=geo.capitals noautolegend tmplout=\"/dev/null/template.txt\";\n  openstreetmap;\n"
+     "  scatter x=long y=lat;\nrun;\n", []),
+    ("0", "second BY statement",
+     "proc tervo plotdata=geo.capitals noautolegend;\n  by region;\n  by region;\n  openstreetmap;\n"
+     "  scatter x=long y=lat;\nrun;\n", []),
     ("0", "nothing to draw",
      "proc tervo plotdata=geo.capitals(obs=0) noautolegend;\n  openstreetmap;\n  scatter x=long y=lat;\nrun;\n", []),
     ("1", "COLORRESPONSE=", SCATTER.format("scatter x=long y=lat / colorresponse=city;"), []),
@@ -50,6 +59,8 @@ PROGRAMS = [
     ("1016", "memory", SCATTER.format("scatter x=long y=lat;"), ["--fail-alloc", "1"]),
 ]
 
+ERROR_WITHOUT_STOP = {"TMPLOUT=", "second BY statement"}
+
 ENDED = re.compile(r"^NOTE: Step \d+ \(TERVO\) ended with return code (-?\d+)\.$", re.M)
 
 
@@ -71,7 +82,7 @@ def run(minihost, program, args):
         done = subprocess.run([minihost, "run", path, "--lib", "GEO=" + DATA] + args,
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=120)
     codes = ENDED.findall(done.stdout)
-    return codes, done.stdout
+    return codes, done.stdout, done.returncode
 
 
 def main():
@@ -93,10 +104,16 @@ def main():
             continue
         if words and words.lower() not in rows[code].lower():
             faults.append(f"{name}: the README row {code} does not say \"{words}\"")
-        codes, log = run(minihost, program, args)
+        codes, log, status = run(minihost, program, args)
         if codes != [code]:
             got = ", ".join(codes) if codes else "no step end"
             faults.append(f"{name}: the program ends with return code {got}, the README says {code}\n{log}")
+        has_error = re.search(r"^(\[\d+/\d+\] )?ERROR: ", log, re.M) is not None
+        if words in ERROR_WITHOUT_STOP and not has_error:
+            faults.append(f"{name}: the README row {code} tells of an ERROR line, the log has none\n{log}")
+        want = 0 if codes == ["0"] and not has_error else 1
+        if status != want:
+            faults.append(f"{name}: minihost exits with {status}, the README says {want}\n{log}")
     for fault in faults:
         print(fault)
     print(f"{len(PROGRAMS)} programs, {len(faults)} faults")

@@ -408,6 +408,37 @@ bool read_member(MemberLoad& m, const std::string& sidecar_path, std::vector<Sid
     return error.empty();
 }
 
+size_t without_trailing_blanks(std::string_view s) {
+    size_t n = s.size();
+    while (n > 0 && s[n - 1] == ' ') --n;
+    return n;
+}
+
+// The ERROR line of the first value of character column k that its
+// declared length cannot hold (trailing blanks are padding), or "".
+std::string value_too_long(MemberLoad& m, size_t k, const std::string& sidecar_path) {
+    const Variable& v = m.table.vars[k];
+    const Column& col = m.columns[k];
+    const auto limit = static_cast<size_t>(v.length);
+    int64_t first = -1;
+    size_t longest = 0;
+    for (int64_t i = 0; i < m.table.count; ++i) {
+        size_t n = without_trailing_blanks(slot_text(col.slots[static_cast<size_t>(i)], m.text, m.own));
+        if (n > limit && first < 0) first = i;
+        longest = std::max(longest, n);
+    }
+    if (first < 0) return "";
+    CsvReader r(m.path, m.text);
+    std::vector<CsvCell> cells;
+    for (int64_t i = 0; i <= first + 1; ++i) r.next(cells);   // the names, then the rows up to the value's
+    const CsvCell& c = cells[k];
+    return r.error_at(c, "the value of " + v.name + " is " +
+                             std::to_string(without_trailing_blanks(c.text)) + " bytes long, but " +
+                             file_name(sidecar_path) + " declares " + v.name + " with length " +
+                             std::to_string(v.length) + ". Shorten the value, or declare a length of at least " +
+                             std::to_string(longest) + ".");
+}
+
 // The attributes the values imply, then what the sidecar fixes; no
 // character variable may be longer than a value can be.
 bool set_attributes(MemberLoad& m, const std::vector<SidecarEntry>& entries, const std::string& sidecar_path,
@@ -450,6 +481,10 @@ bool set_attributes(MemberLoad& m, const std::vector<SidecarEntry>& entries, con
                 return false;
             }
             v.length = *e.length;
+        }
+        if (e.length && v.type == VARIABLE_CHARACTER && col.max_length > static_cast<size_t>(v.length)) {
+            error = value_too_long(m, static_cast<size_t>(e.column), sidecar_path);
+            if (!error.empty()) return false;
         }
         if (e.label) v.label = *e.label;
         if (e.format) {
@@ -516,6 +551,7 @@ std::shared_ptr<Table> load_csv_member(const std::string& csv_path, const std::s
     MappedFile file;
     if (!file.open(csv_path, error)) return nullptr;
     auto table = std::make_shared<Table>();
+    table->file = csv_path;
     MemberLoad m{csv_path, file.text(), *table, {}, {}};
     std::vector<SidecarEntry> entries;
     if (!read_member(m, sidecar_path, entries, error) || !set_attributes(m, entries, sidecar_path, error))

@@ -275,14 +275,24 @@ uintmax_t fs_size(const std::string& path) {
     uintmax_t n = std::filesystem::file_size(path, ec);
     return ec ? 0 : n;
 }
+
+// The ERROR line for a path that names no regular file, or "".
+std::string not_a_file(const std::string& path) {
+    std::error_code ec;
+    auto status = std::filesystem::status(path, ec);
+    if (std::filesystem::is_regular_file(status)) return "";
+    if (status.type() == std::filesystem::file_type::not_found)
+        return "ERROR: " + path + " cannot be read: it does not exist.";
+    if (status.type() == std::filesystem::file_type::none)
+        return "ERROR: " + path + " cannot be read: " + ec.message() + ".";
+    if (std::filesystem::is_directory(status)) return "ERROR: " + path + " cannot be read: it is a folder, not a file.";
+    return "ERROR: " + path + " cannot be read: it is not a file.";
+}
 }  // namespace
 
 bool read_text_file(const std::string& path, std::string& text, std::string& error) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        error = "ERROR: " + path + " cannot be read: it is not a file.";
-        return false;
-    }
+    error = not_a_file(path);
+    if (!error.empty()) return false;
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
         error = "ERROR: " + path + " cannot be read: " + std::strerror(errno) + ".";
@@ -311,11 +321,8 @@ MappedFile::~MappedFile() {
 }
 
 bool MappedFile::open(const std::string& path, std::string& error) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        error = "ERROR: " + path + " cannot be read: it is not a file.";
-        return false;
-    }
+    error = not_a_file(path);
+    if (!error.empty()) return false;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = "ERROR: " + path + " cannot be read: " + std::strerror(errno) + ".";

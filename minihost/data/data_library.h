@@ -23,8 +23,22 @@ DataSet* open_dataset_path(Host& host, const std::string& path, const std::strin
                            std::string& error);
 void close_dataset(Host& host, DataSet* data);
 
+// How a graph request names an open data set and the rows the step reads
+// of it: those that meet both conditions, up to the OBS= cap.
+struct DataSetReference {
+    std::string name;         // LIB.MEMBER; "" for a data set opened by path that no library holds
+    std::string path;         // the file of a data set opened by its path, else ""
+    std::string where;        // WHERE= of its data-set options, else ""
+    std::string step_where;   // the condition the step applied to it through the host, else ""
+    int64_t obs = -1;         // OBS=, or -1
+};
+// False when `handle` is not an open data set.
+bool dataset_reference(Host& host, const void* handle, DataSetReference& out);
+
 // Variables, numbered from 1 in stored order.
 int variable_count(const DataSet* data);
+// The CSV file a data set's rows come from (of a view, the member it reads).
+std::string source_file(const DataSet* data);
 int find_variable_number(const DataSet* data, const std::string& name);   // 0 when absent; case ignored
 const VariableInfo* variable_info(const DataSet* data, int number);       // null when out of range
 

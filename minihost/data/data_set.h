@@ -56,6 +56,7 @@ struct Table {
     int64_t count = 0;
     std::vector<unsigned char, LargeAllocator<unsigned char>> rows;
     std::vector<std::string> warnings;   // WARNING lines, logged whenever the table is opened
+    std::string file;                    // the CSV file the rows come from
 
     const unsigned char* row(int64_t i) const { return rows.data() + i * record_length; }
     void finish_layout();         // offsets, record length and VariableInfo
@@ -107,6 +108,8 @@ struct DataSet {
     uint32_t serial = 0;          // names the data set in its variables' descriptions
     DataKind kind = DataKind::Member;
     std::string display_name;     // LIB.MEMBER or the path, for messages
+    std::string path;             // the resolved file of a data set opened by its path
+    std::vector<std::string> files;   // every file it was read from: member, sidecar, views
     TableDescriptor descriptor{};
     std::shared_ptr<const Table> table;
     std::unique_ptr<WhereFilter> option_filter;   // where= of the data-set options
@@ -195,6 +198,7 @@ public:
 private:
     uint32_t next_serial_ = 1;
     void apply_settings();
+    void list_data_files(std::vector<std::pair<std::string, std::string>>& files);
     bool settings_applied_ = false;
     std::unordered_map<const void*, std::unique_ptr<DataSet>> open_;
     std::unordered_set<const void*> bindings_;

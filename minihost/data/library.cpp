@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/host.h"
+#include "core/protected_files.h"
 #include "core/statements.h"
 #include "core/text.h"
 #include "data/csv_reader.h"
@@ -102,8 +103,10 @@ bool locate_member(DataService& svc, const std::string& library, const std::stri
     return locate_in_folder(folder, display(lib, member), member, files, error);
 }
 
+// `read` receives every file the table is read from: members, sidecars, views.
 std::shared_ptr<const Table> load_table(DataService& svc, const std::string& library, const std::string& folder,
-                                        const MemberFiles& files, int depth, std::string& error);
+                                        const MemberFiles& files, int depth, std::vector<std::string>& read,
+                                        std::string& error);
 
 // The ERROR line of a fault at a byte offset of a file's text.
 std::string error_at_offset(const std::string& path, std::string_view text, size_t offset, const std::string& why) {
@@ -178,6 +181,7 @@ std::shared_ptr<const Table> filtered_table(const Table& base, const WhereFilter
     auto table = std::make_shared<Table>();
     table->vars = base.vars;
     table->warnings = base.warnings;
+    table->file = base.file;
     table->finish_layout();
     for (int64_t r = 0; r < base.count; ++r) {
         const unsigned char* row = base.row(r);
@@ -190,7 +194,8 @@ std::shared_ptr<const Table> filtered_table(const Table& base, const WhereFilter
 
 // A view's rows are read from the other member when the view is opened.
 std::shared_ptr<const Table> load_view(DataService& svc, const std::string& library, const std::string& folder,
-                                       const std::string& path, int depth, std::string& error) {
+                                       const std::string& path, int depth, std::vector<std::string>& read,
+                                       std::string& error) {
     std::string text;
     if (!read_text_file(path, text, error)) return nullptr;
     error = text_fault(path, text);
@@ -218,7 +223,7 @@ std::shared_ptr<const Table> load_view(DataService& svc, const std::string& libr
         return fault(view.name_at, "the view reads " +
                                        (lib_for_lookup.empty() ? upper_text(source) : display(lib_for_lookup, source)) +
                                        ", which cannot be opened. " + error_reason(why));
-    auto base = load_table(svc, lib_for_lookup, source_folder, files, depth + 1, error);
+    auto base = load_table(svc, lib_for_lookup, source_folder, files, depth + 1, read, error);
     if (!base) return nullptr;
     if (view.condition.empty()) return base;
     size_t column = 0;
@@ -228,8 +233,11 @@ std::shared_ptr<const Table> load_view(DataService& svc, const std::string& libr
 }
 
 std::shared_ptr<const Table> load_table(DataService& svc, const std::string& library, const std::string& folder,
-                                        const MemberFiles& files, int depth, std::string& error) {
-    if (!files.view.empty()) return load_view(svc, library, folder, files.view, depth, error);
+                                        const MemberFiles& files, int depth, std::vector<std::string>& read,
+                                        std::string& error) {
+    for (const std::string* f : {&files.csv, &files.sidecar, &files.view})
+        if (!f->empty()) read.push_back(*f);
+    if (!files.view.empty()) return load_view(svc, library, folder, files.view, depth, read, error);
     return load_csv_member(files.csv, files.sidecar, error);
 }
 
@@ -374,7 +382,34 @@ DataService::DataService(Host& h) : host(h) {
         by_variables.clear();
         step_stopped = false;
     });
+    host.service<ProtectedFiles>().add_lister([this](auto& files) { list_data_files(files); });
     apply_settings();
+}
+
+// The files of every data set of the assigned libraries, and every file
+// that the step's open data sets were read from.
+void DataService::list_data_files(std::vector<std::pair<std::string, std::string>>& files) {
+    std::map<std::string, std::string> folders = libraries;
+    folders.emplace("WORK", work_folder());
+    for (const auto& [lib, folder] : folders) {
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            std::string name = it->path().filename().string(), lower = lower_text(name);
+            auto ends = [&](const std::string& tail) {
+                return lower.size() > tail.size() && lower.compare(lower.size() - tail.size(), tail.size(), tail) == 0;
+            };
+            const char* kind = ends(".vars.csv") ? "the sidecar of the data set "
+                               : ends(".csv")    ? "the member file of the data set "
+                               : ends(".view")   ? "the view "
+                                                 : nullptr;
+            if (!kind) continue;
+            std::string member = name.substr(0, name.size() - (ends(".vars.csv") ? 9 : ends(".csv") ? 4 : 5));
+            if (valid_name(member, 32)) files.emplace_back(it->path().string(), kind + display(lib, member));
+        }
+    }
+    for (const DataSet* ds : opened())
+        for (const std::string& f : ds->files)
+            files.emplace_back(f, "a file that the step's data set " + ds->display_name + " is read from");
 }
 
 namespace {
@@ -515,9 +550,13 @@ DataSet* open_dataset(Host& host, const std::string& library, const std::string&
     MemberFiles files;
     if (!locate_member(svc, library, member, folder, files, error)) return nullptr;
     std::string lib = upper_text(library.empty() ? "WORK" : library);
-    auto table = load_table(svc, lib, folder, files, 0, error);
+    std::vector<std::string> read;
+    auto table = load_table(svc, lib, folder, files, 0, read, error);
     if (!table) return nullptr;
-    return open_table(svc, table, !files.view.empty(), display(lib, member), lib, upper_text(member), options, error);
+    DataSet* ds =
+        open_table(svc, table, !files.view.empty(), display(lib, member), lib, upper_text(member), options, error);
+    if (ds) ds->files = std::move(read);
+    return ds;
 }
 
 DataSet* open_dataset_path(Host& host, const std::string& path, const std::string& options, std::string& error) {
@@ -538,16 +577,40 @@ DataSet* open_dataset_path(Host& host, const std::string& path, const std::strin
         }
     }
     std::string folder = p.parent_path().string();
-    auto table = load_table(svc, "", folder, files, 0, error);
+    std::vector<std::string> read;
+    auto table = load_table(svc, "", folder, files, 0, read, error);
     if (!table) return nullptr;
-    return open_table(svc, table, !files.view.empty(), "\"" + path + "\"", "", upper_text(stem), options, error);
+    DataSet* ds = open_table(svc, table, !files.view.empty(), "\"" + path + "\"", "", upper_text(stem), options, error);
+    if (ds) {
+        ds->path = full;
+        ds->files = std::move(read);
+    }
+    return ds;
 }
 
 void close_dataset(Host& host, DataSet* data) { host.service<DataService>().close(data); }
 
+bool dataset_reference(Host& host, const void* handle, DataSetReference& out) {
+    const DataSet* ds = host.service<DataService>().lookup(handle);
+    if (!ds) return false;
+    out = {};
+    const TableDescriptor& d = ds->descriptor;
+    std::string library = upper_text(std::string(d.library, sizeof d.library));
+    while (!library.empty() && (library.back() == ' ' || library.back() == '\0')) library.pop_back();
+    int n = std::clamp<int>(d.member_length, 0, static_cast<int>(sizeof d.member));
+    if (!library.empty() || ds->path.empty()) out.name = library + "." + std::string(d.member, static_cast<size_t>(n));
+    out.path = ds->path;
+    if (ds->option_filter) out.where = ds->option_filter->text;
+    if (ds->applied_filter) out.step_where = ds->applied_filter->text;
+    out.obs = ds->obs_cap;
+    return true;
+}
+
 int variable_count(const DataSet* data) {
     return data && data->table ? static_cast<int>(data->table->vars.size()) : 0;
 }
+
+std::string source_file(const DataSet* data) { return data && data->table ? data->table->file : ""; }
 
 int find_variable_number(const DataSet* data, const std::string& name) {
     if (!data || !data->table) return 0;

@@ -40,18 +40,21 @@ std::string json_string(const std::string& s) {
     return out + "\"";
 }
 
-std::string trim(const char* p, size_t n) {
-    while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0')) --n;
-    return std::string(p, n);
-}
-
-// LIBRARY.MEMBER of an open data set, from its descriptor.
-std::string dataset_label(void* handle) {
-    if (!handle || !mh_get_table_attribute) return "";
-    TableDescriptor d{};
-    if (mh_get_table_attribute(handle, 1, &d) < 0) return "";
-    int n = d.member_length < 0 ? 0 : (d.member_length > 32 ? 32 : d.member_length);
-    return trim(d.library, 8) + "." + trim(d.member, static_cast<size_t>(n));
+// What the renderer must read of a data set: its name (LIBRARY.MEMBER) or
+// its file, and what selects its rows.
+std::string dataset_fields(Host& host, const void* handle) {
+    DataSetReference ref;
+    if (!dataset_reference(host, handle, ref)) return "\"data_set\": \"\"";
+    std::string out;
+    auto field = [&](const char* key, const std::string& value) {
+        out += (out.empty() ? "\"" : ", \"") + std::string(key) + "\": " + value;
+    };
+    if (!ref.name.empty()) field("data_set", json_string(ref.name));
+    if (!ref.path.empty()) field("path", json_string(ref.path));
+    if (!ref.where.empty()) field("where", json_string(ref.where));
+    if (!ref.step_where.empty()) field("step_where", json_string(ref.step_where));
+    if (ref.obs >= 0) field("obs", std::to_string(ref.obs));
+    return out;
 }
 
 }  // namespace
@@ -152,11 +155,12 @@ int32_t render_graph_request(Host& host, const GraphRequest& request) {
         j << (i ? ",\n    " : "\n    ") << "{\"name\": " << json_string(request.dynamics[i].first)
           << ", \"value\": " << json_string(request.dynamics[i].second) << "}";
     j << (request.dynamics.empty() ? "]" : "\n  ]") << ",\n  \"map_data\": "
-      << (request.map_data ? json_string(dataset_label(request.map_data)) : "null") << ",\n  \"data_sources\": [";
+      << (request.map_data ? "{" + dataset_fields(host, request.map_data) + "}" : "null")
+      << ",\n  \"data_sources\": [";
     for (size_t i = 0; i < request.sources.size(); ++i) {
         const GraphSource& s = request.sources[i];
         j << (i ? ",\n    " : "\n    ") << "{\"name\": " << json_string(s.name)
-          << ", \"data_set\": " << json_string(dataset_label(s.handle)) << ", \"columns\": [";
+          << ", " << dataset_fields(host, s.handle) << ", \"columns\": [";
         for (size_t c = 0; c < s.columns.size(); ++c) j << (c ? ", " : "") << json_string(s.columns[c]);
         j << "]}";
     }

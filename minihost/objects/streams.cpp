@@ -8,6 +8,12 @@
 #include <memory>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/host.h"
+#include "core/protected_files.h"
 #include "message_ids.h"
 #include "objects/object_model.h"
 
@@ -63,8 +69,11 @@ public:
         if (file_) std::fclose(file_);
     }
     int32_t open(Mode m) override {
-        const char* how = m == Mode::Reading ? "rb" : written_before_ ? "ab" : "wb";
-        file_ = std::fopen(path_.c_str(), how);
+        if (m == Mode::Writing && !written_before_) {
+            if (int32_t status = open_to_replace(); status != 0) return status;
+        } else {
+            file_ = std::fopen(path_.c_str(), m == Mode::Reading ? "rb" : "ab");
+        }
         if (!file_) {
             return failed(std::string("cannot be opened for ") + (m == Mode::Reading ? "reading" : "writing"),
                           errno);
@@ -101,6 +110,43 @@ public:
     }
 
 private:
+    // The first write empties the file, unless it is the program or a file
+    // of a data set: that is known only once the name is resolved, so the
+    // file is opened first, compared by identity, and only then emptied.
+    int32_t open_to_replace() {
+        int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOENT) file_ = std::fopen(path_.c_str(), "wb");
+            return 0;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) {
+            int err = errno;
+            ::close(fd);
+            return failed("cannot be opened for writing", err);
+        }
+        std::string owner = Host::current().service<ProtectedFiles>().owner_of(
+            static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino));
+        if (!owner.empty()) {
+            ::close(fd);
+            object_error("TMPLOUT= names the file \"" + path_ + "\", which is " + owner +
+                         ". The template is not written to it and the file is left as it is; name another file.");
+            return OBJ_IO_FAILED;
+        }
+        if (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+            int err = errno;
+            ::close(fd);
+            return failed("cannot be emptied for writing", err);
+        }
+        file_ = ::fdopen(fd, "wb");
+        if (!file_) {
+            int err = errno;
+            ::close(fd);
+            errno = err;
+        }
+        return 0;
+    }
+
     int32_t failed(const std::string& what, int err) {
         object_error("The file \"" + path_ + "\" " + what + ": " + std::strerror(err) + ".");
         return OBJ_IO_FAILED;

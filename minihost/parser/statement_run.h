@@ -36,6 +36,7 @@ enum ParserMessage : int {
     MSG_NOT_AN_OPTION_MEANT = 14,
     MSG_SOURCE_NOT_OPENED = 15,
     MSG_SOURCE_AFTER_PROC_ERROR = 16,
+    MSG_VARIABLE_IN_EMPTY_FILE = 17,
     MSG_TRACE = 20,
 };
 

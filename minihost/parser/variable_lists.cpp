@@ -25,14 +25,26 @@ std::string variable_name(const DataSet* data, int number) {
 
 bool equal_nocase(const std::string& a, const std::string& b) { return upper_text(a) == upper_text(b); }
 
-// Splits a name into its stem and trailing number (x12 -> x, 12).
-bool split_number(const std::string& name, std::string& stem, long& number) {
+// Splits a name into its stem and trailing number (x12 -> x, 12), and the
+// number's digits as written.
+bool split_number(const std::string& name, std::string& stem, long& number, std::string& digits) {
     size_t i = name.size();
     while (i > 0 && std::isdigit(static_cast<unsigned char>(name[i - 1]))) --i;
     if (i == name.size() || name.size() - i > 9) return false;
     stem = name.substr(0, i);
-    number = std::atol(name.c_str() + i);
+    digits = name.substr(i);
+    number = std::atol(digits.c_str());
     return true;
+}
+
+// A number written with a leading zero (m01) fixes the width of every
+// name of its range; one written without (m1, m10) has none.
+bool zero_padded(const std::string& digits) { return digits.size() > 1 && digits[0] == '0'; }
+
+std::string numbered_name(const std::string& stem, long number, size_t width) {
+    std::string digits = std::to_string(number);
+    if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+    return stem + digits;
 }
 
 // Adds the variables `first` to `last` of `data`, in order: only the
@@ -85,7 +97,11 @@ bool StatementRun::resolve_item(int form) {
     auto find = [&](const std::string& name, int& number) {
         number = find_variable_number(data, name);
         if (number > 0) return true;
-        message(MSG_VARIABLE_MISSING, line, name.c_str(), data_name.c_str(), option.c_str());
+        if (variable_count(data) == 0)
+            message(MSG_VARIABLE_IN_EMPTY_FILE, line, name.c_str(), data_name.c_str(), option.c_str(),
+                    source_file(data).c_str());
+        else
+            message(MSG_VARIABLE_MISSING, line, name.c_str(), data_name.c_str(), option.c_str());
         return false;
     };
     auto range_error = [&](const std::string& why) {
@@ -103,16 +119,23 @@ bool StatementRun::resolve_item(int form) {
         break;
     }
     case VARLIST_NUMBERED_RANGE: {
-        std::string stem1, stem2;
+        std::string stem1, stem2, digits1, digits2;
         long a = 0, b = 0;
         if (names.size() != 2) return range_error("two names are needed");
-        if (!split_number(names[0], stem1, a) || !split_number(names[1], stem2, b) || !equal_nocase(stem1, stem2))
+        if (!split_number(names[0], stem1, a, digits1) || !split_number(names[1], stem2, b, digits2) ||
+            !equal_nocase(stem1, stem2))
             return range_error("both names need the same stem followed by a number, as in x1-x5");
+        const bool padded = zero_padded(digits1) || zero_padded(digits2);
+        if (padded && digits1.size() != digits2.size())
+            return range_error("the numbers " + digits1 + " and " + digits2 +
+                               " are written with different widths; write both with the same number of digits, "
+                               "as in x01-x10");
         if (a > b) return range_error("the first number must not be larger than the second");
         if (b - a > 100000) return range_error("the range is too long");
+        const size_t width = padded ? digits1.size() : 0;
         for (long i = a; i <= b; ++i) {
             int n = 0;
-            if (!find(stem1 + std::to_string(i), n)) return false;
+            if (!find(numbered_name(stem1, i, width), n)) return false;
             found.push_back(n);
         }
         break;

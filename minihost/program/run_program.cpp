@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/host.h"
+#include "core/protected_files.h"
 #include "data/data_library.h"
 #include "graph/graph_output.h"
 #include "titles/title_lines.h"
@@ -68,6 +69,7 @@ int32_t run_step(Host& host, const Step& step, int number, const LoadedModule& m
 RunSummary run_program(Host& host, const Program& program, const LoadedModule& module) {
     RunSummary summary;
     set_program_folder(host, program.folder);   // the WORK library and the base of relative paths
+    host.service<ProtectedFiles>().add_file(program.path, "the program itself");
     int next_line = 1;
     for (const ProgramItem& item : program.items) {
         if (!item.is_step) {

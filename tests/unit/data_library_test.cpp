@@ -207,13 +207,14 @@ TEST_F(DataTest, SidecarFixesTypesLengthsLabelsAndFormats) {
     EXPECT_EQ(read_all(d), (Rows{{"004  ", "1234.5", "2.5"}, {"010  ", ".", "-0.75"}}));
 }
 
-TEST_F(DataTest, SidecarCharacterLengthCutsLongerValues) {
-    write("t.csv", "s\nabcdef\n\xC3\xA9\xC3\xA9\n");
-    write("t.vars.csv", "name,length\ns,3\n");
+// A declared length holds every value, or the data set does not open (see
+// the malformed input below); blanks after a value are padding.
+TEST_F(DataTest, SidecarCharacterLengthHoldsTheValues) {
+    write("t.csv", "s,n\nabc,1\n\xC3\xA9,2\n\"ab     \",3\n");
+    write("t.vars.csv", "name,type,length\ns,,3\nn,char,1\n");
     auto* d = open("t");
     ASSERT_NE(d, nullptr) << error();
-    // A cut never splits a UTF-8 character.
-    EXPECT_EQ(read_all(d), (Rows{{"abc"}, {"\xC3\xA9 "}}));
+    EXPECT_EQ(read_all(d), (Rows{{"abc", "1"}, {"\xC3\xA9 ", "2"}, {"ab ", "3"}}));
 }
 
 // A stored data set may name formats this host lacks: it is opened with a
@@ -513,6 +514,18 @@ TEST_F(DataTest, MalformedInputIsAnErrorWithFileLineAndColumn) {
          "for character values"},
         {"sidecar format too wide", {{"m.csv", "a\n1\n"}, {"m.vars.csv", "name,format\na,best40.\n"}}, "m",
          "m.vars.csv", 2, 3, "width outside 1 to 32"},
+        // A value the declared length cannot hold is never cut: groups and
+        // conditions would find other values than the file holds.
+        {"value longer than its declared length",
+         {{"m.csv", "id,country\n1,L\n2,Latvia\n3,Lithuania\n"}, {"m.vars.csv", "name,type,length\ncountry,char,1\n"}},
+         "m", "m.csv", 3, 3, "is 6 bytes long, but m.vars.csv declares country with length 1. Shorten the value, or "
+         "declare a length of at least 9."},
+        {"number declared character and too long",
+         {{"m.csv", "a,b\n1,x\n123,y\n"}, {"m.vars.csv", "name,type,length\na,char,2\n"}}, "m", "m.csv", 3, 1,
+         "is 3 bytes long"},
+        {"value that is longer in bytes than in characters",
+         {{"m.csv", "s\nab\n\xC3\xA9\xC3\xA9\n"}, {"m.vars.csv", "name,length\ns,3\n"}}, "m", "m.csv", 3, 1,
+         "is 4 bytes long"},
         {"numeric by sidecar, text in the member",
          {{"m.csv", "a,b\n1,x\n2,3\n4,y\n"}, {"m.vars.csv", "name,type\nb,num\n"}}, "m", "m.csv", 2, 3,
          "not a number"},

@@ -133,6 +133,13 @@ protected:
         settings.fail_alloc = fail;
         settings.out_dir = (out_ / "out").string();
         {
+            // From the case's folder, as the runner runs it: a relative
+            // TMPLOUT= names the same file in both.
+            struct InFolder {
+                fs::path before = fs::current_path();
+                explicit InFolder(const fs::path& dir) { fs::current_path(dir); }
+                ~InFolder() { fs::current_path(before); }
+            } in_case_folder(dir_);
             mh::Host host(settings);
             host.log().sink = [](const std::string&) {};
             mcn_main(host.context(), nullptr);

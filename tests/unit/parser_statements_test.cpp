@@ -578,6 +578,45 @@ TEST_F(ParserTest, VariableListForms) {
     }
 }
 
+// A numbered range keeps the width its numbers are written with; it never
+// looks up a name that the program did not write in place of one it did.
+TEST_F(ParserTest, NumberedRangesKeepTheWidthOfTheirNumbers) {
+    write("nums.csv", "lon,lat,m1,m2,m3,m01,m02,m03,m08,m09,m10,x8,x9,x10,q1,q2,m001\n"
+                      "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17\n");
+    const std::string proc = "proc tervo plotdata=nums";
+    struct Case {
+        const char* list;
+        std::vector<std::string> names;   // empty: an error
+        const char* message;
+    } cases[] = {
+        {"m01-m03", {"m01", "m02", "m03"}, ""},
+        {"M01-m03", {"m01", "m02", "m03"}, ""},
+        {"m08-m10", {"m08", "m09", "m10"}, ""},
+        {"m1-m3", {"m1", "m2", "m3"}, ""},
+        {"x8-x10", {"x8", "x9", "x10"}, ""},   // no leading zero: no width to keep
+        {"m001-m001", {"m001"}, ""},
+        {"m01-m3", {}, "[129/11] ERROR: Line 2: The variable list item m01-m3 cannot be resolved: the numbers 01 and 3 "
+                       "are written with different widths; write both with the same number of digits, as in x01-x10."},
+        {"m1-m03", {}, "the numbers 1 and 03 are written with different widths"},
+        {"m01-m001", {}, "the numbers 01 and 001 are written with different widths"},
+        {"q01-q02", {}, "[129/5] ERROR: Line 2: Variable q01 is not in the data set WORK.NUMS"},
+        {"m02-m01", {}, "the first number must not be larger than the second"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        ParseResult* r = parse({proc, std::string(kScatter) + " / tip=(" + c.list + ")"});
+        if (c.names.empty()) {
+            EXPECT_NE(r->status, 0);
+            EXPECT_NE(log().find(c.message), std::string::npos) << log();
+            EXPECT_EQ(log().find("q1 "), std::string::npos) << log();
+            continue;
+        }
+        ASSERT_EQ(r->status, 0) << log();
+        EXPECT_EQ(variable_names(r->proc_statement, statement(r, 1)->options[SLOT_PLOT_TIP], SLOT_PROC_PLOTDATA),
+                  c.names);
+    }
+}
+
 TEST_F(ParserTest, DataSetsWithOptionsAndPaths) {
     write("big.csv", "a\n1\n2\n3\n");
     std::string path = (dir_ / "big.csv").string();

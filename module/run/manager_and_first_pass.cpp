@@ -3,7 +3,7 @@
 #include "host/host_objects.h"
 #include "host/message_ids.h"
 #include "legends/legend_writers.h"
-#include "run/quoted_texts.h"
+#include "run/program_texts.h"
 #include "run/run_steps.h"
 #include "step/run_support.h"
 #include "step/statement_slots.h"
@@ -47,7 +47,7 @@ bool create_manager(Run& r) {
 
 bool first_pass(Run& r) {
     RunLocals& l = r.locals;
-    if (!quoted_texts_fit(l.proc_statement->next)) return end_run(r, RC_ERROR);
+    if (!program_texts_fit(l.proc_statement->next)) return end_run(r, RC_ERROR);
     l.auto_legend = 1;
     for (ParsedStatement* s = l.proc_statement->next; s; s = s->next) {
         StatementKind kind = statement_kind(s);

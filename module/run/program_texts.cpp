@@ -1,69 +1,101 @@
-#include "run/quoted_texts.h"
+#include "run/program_texts.h"
 
 #include "host/catalog_messages.h"
+#include "legends/attr_map_common.h"
+#include "plots/plot_state.h"
 #include "step/run_support.h"
 #include "step/statement_slots.h"
+#include "text/template_escape.h"
 #include "text/text_primitives.h"
 
 namespace {
 
-struct QuotedText {
-    StatementKind kind;
+constexpr unsigned of(StatementKind kind) { return 1u << kind; }
+
+constexpr unsigned PLOTS = of(STATEMENT_CHOROMAP) | of(STATEMENT_SCATTER) | of(STATEMENT_SERIES) |
+                           of(STATEMENT_BUBBLE) | of(STATEMENT_TEXT);
+
+enum TextPlace {
+    IN_QUOTES,   // between double quotes, unescaped
+    AS_WORD,     // where the template takes one word
+    IN_FIELD,    // in a field of `limit` characters
+};
+
+struct ProgramText {
+    unsigned kinds;       // the statements that take the option
     int slot;
     bool list;            // a text list: every item is looked at
+    TextPlace place;
     const char* option;   // as the message names it
+    int32_t limit;        // IN_FIELD: the longest text
 };
 
-constexpr QuotedText QUOTED_TEXTS[] = {
-    {STATEMENT_CHOROMAP, SLOT_PLOT_NAME, false, "NAME="},
-    {STATEMENT_SCATTER, SLOT_PLOT_NAME, false, "NAME="},
-    {STATEMENT_SERIES, SLOT_PLOT_NAME, false, "NAME="},
-    {STATEMENT_BUBBLE, SLOT_PLOT_NAME, false, "NAME="},
-    {STATEMENT_TEXT, SLOT_PLOT_NAME, false, "NAME="},
-    {STATEMENT_CHOROMAP, SLOT_PLOT_TIPLABEL, true, "TIPLABEL="},
-    {STATEMENT_SCATTER, SLOT_PLOT_TIPLABEL, true, "TIPLABEL="},
-    {STATEMENT_SERIES, SLOT_PLOT_TIPLABEL, true, "TIPLABEL="},
-    {STATEMENT_BUBBLE, SLOT_PLOT_TIPLABEL, true, "TIPLABEL="},
-    {STATEMENT_TEXT, SLOT_PLOT_TIPLABEL, true, "TIPLABEL="},
-    {STATEMENT_SCATTER, SLOT_TEXTATTRS_FAMILY, false, "FAMILY= in DATALABELATTRS="},
-    {STATEMENT_BUBBLE, SLOT_TEXTATTRS_FAMILY, false, "FAMILY= in DATALABELATTRS="},
-    {STATEMENT_TEXT, SLOT_TEXTATTRS_FAMILY, false, "FAMILY= in TEXTATTRS="},
-    {STATEMENT_TEXT, SLOT_TEXT_SPLITCHAR, false, "SPLITCHAR="},
-    {STATEMENT_KEYLEGEND, SLOT_LEGEND_NAMES, true, "A plot name"},
-    {STATEMENT_KEYLEGEND, SLOT_TITLEATTRS_FAMILY, false, "FAMILY= in TITLEATTRS="},
-    {STATEMENT_KEYLEGEND, SLOT_VALUEATTRS_FAMILY, false, "FAMILY= in VALUEATTRS="},
-    {STATEMENT_GRADLEGEND, SLOT_LEGEND_NAMES, false, "The plot name"},
-    {STATEMENT_GRADLEGEND, SLOT_TITLEATTRS_FAMILY, false, "FAMILY= in TITLEATTRS="},
+constexpr ProgramText PROGRAM_TEXTS[] = {
+    {PLOTS, SLOT_PLOT_NAME, false, IN_QUOTES, "NAME="},
+    {PLOTS, SLOT_PLOT_TIPLABEL, true, IN_QUOTES, "TIPLABEL="},
+    {of(STATEMENT_SCATTER) | of(STATEMENT_BUBBLE), SLOT_TEXTATTRS_FAMILY, false, IN_QUOTES,
+     "FAMILY= in DATALABELATTRS="},
+    {of(STATEMENT_TEXT), SLOT_TEXTATTRS_FAMILY, false, IN_QUOTES, "FAMILY= in TEXTATTRS="},
+    {of(STATEMENT_TEXT), SLOT_TEXT_SPLITCHAR, false, IN_QUOTES, "SPLITCHAR="},
+    {of(STATEMENT_KEYLEGEND), SLOT_LEGEND_NAMES, true, IN_QUOTES, "A plot name"},
+    {of(STATEMENT_KEYLEGEND), SLOT_TITLEATTRS_FAMILY, false, IN_QUOTES, "FAMILY= in TITLEATTRS="},
+    {of(STATEMENT_KEYLEGEND), SLOT_VALUEATTRS_FAMILY, false, IN_QUOTES, "FAMILY= in VALUEATTRS="},
+    {of(STATEMENT_GRADLEGEND), SLOT_LEGEND_NAMES, false, IN_QUOTES, "The plot name"},
+    {of(STATEMENT_GRADLEGEND), SLOT_TITLEATTRS_FAMILY, false, IN_QUOTES, "FAMILY= in TITLEATTRS="},
+    {of(STATEMENT_SCATTER), SLOT_MARKER_SYMBOL, false, AS_WORD, "SYMBOL= in MARKERATTRS="},
+    {PLOTS & ~of(STATEMENT_SERIES), SLOT_PLOT_COLORMODEL_STYLE, false, AS_WORD, "COLORMODEL="},
+    {of(STATEMENT_STYLEATTRS), SLOT_STYLE_DATASYMBOLS, true, AS_WORD, "An item of DATASYMBOLS="},
+    {PLOTS, SLOT_PLOT_ATTRID, false, IN_FIELD, "ATTRID=", ATTRMAP_ID_LIMIT},
+    {of(STATEMENT_CHOROMAP) | of(STATEMENT_SCATTER) | of(STATEMENT_BUBBLE), SLOT_PLOT_RATTRID, false, IN_FIELD,
+     "RATTRID=", RANGEMAP_ID_LIMIT},
 };
 
-bool holds_quote(const char* text, int64_t length) {
-    return text && find_char(text, static_cast<int32_t>(length), '"') >= 0;
+// Issues the ERROR for `text` when it cannot stand in its place.
+bool text_fits(const ProgramText& p, const ParsedStatement* s, const char* text, int64_t length) {
+    const int32_t n = length < 0 ? 0 : length > INT32_MAX ? INT32_MAX : static_cast<int32_t>(length);
+    const int32_t keyword = static_cast<int32_t>(trimmed_length(s->keyword, 32));
+    switch (p.place) {
+        case IN_QUOTES:
+            if (!text || find_char(text, n, '"') < 0) return true;
+            issue_message(CATALOG_TERVO, MSG_QUOTED_TEXT_HAS_QUOTE, s->source_line, p.option, keyword, s->keyword);
+            return false;
+        case AS_WORD:
+            if (text && is_template_word(text, n)) return true;
+            issue_message(CATALOG_TERVO, MSG_WORD_TEXT_NOT_WORD, s->source_line, p.option, keyword, s->keyword,
+                          text ? shown_length(text, n) : 0, text ? text : "");
+            return false;
+        case IN_FIELD:
+            if (n <= p.limit) return true;
+            issue_message(CATALOG_TERVO, MSG_OPTION_TEXT_TOO_LONG, s->source_line, p.option, keyword, s->keyword,
+                          p.limit);
+            return false;
+    }
+    return true;
 }
 
-bool slot_holds_quote(const OptionSlot* slot, bool list) {
-    if (!list) return holds_quote(static_cast<const char*>(slot->data), slot->value.length);
+// Every text of the slot, each item of a list, fits; each that does not is
+// reported.
+bool slot_fits(const ProgramText& p, const ParsedStatement* s, const OptionSlot* slot) {
+    if (!p.list) return text_fits(p, s, static_cast<const char*>(slot->data), slot->value.length);
+    bool fit = true;
     int32_t items = count_list_items(slot);
     for (int32_t i = 0; i < items; ++i) {
         int64_t length = 0;
         const char* item = get_list_item(slot, i, &length);
-        if (holds_quote(item, length)) return true;
+        fit = text_fits(p, s, item, length) && fit;
     }
-    return false;
+    return fit;
 }
 
 }  // namespace
 
-bool quoted_texts_fit(const ParsedStatement* first) {
+bool program_texts_fit(const ParsedStatement* first) {
     bool fit = true;
     for (const ParsedStatement* s = first; s; s = s->next) {
-        StatementKind kind = statement_kind(s);
-        for (const QuotedText& q : QUOTED_TEXTS) {
-            if (q.kind != kind) continue;
-            const OptionSlot* slot = given_option(s, q.slot);
-            if (!slot || !slot_holds_quote(slot, q.list)) continue;
-            issue_message(CATALOG_TERVO, MSG_QUOTED_TEXT_HAS_QUOTE, s->source_line, q.option,
-                          static_cast<int32_t>(trimmed_length(s->keyword, 32)), s->keyword);
-            fit = false;
+        const unsigned kind = of(statement_kind(s));
+        for (const ProgramText& p : PROGRAM_TEXTS) {
+            if (!(p.kinds & kind)) continue;
+            if (const OptionSlot* slot = given_option(s, p.slot)) fit = slot_fits(p, s, slot) && fit;
         }
     }
     return fit;

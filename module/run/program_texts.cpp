@@ -1,5 +1,6 @@
 #include "run/program_texts.h"
 
+#include "color/color_value.h"
 #include "host/catalog_messages.h"
 #include "legends/attr_map_common.h"
 #include "plots/plot_state.h"
@@ -18,7 +19,7 @@ constexpr unsigned PLOTS = of(STATEMENT_CHOROMAP) | of(STATEMENT_SCATTER) | of(S
 enum TextPlace {
     IN_QUOTES,   // between double quotes, unescaped
     AS_WORD,     // where the template takes one word
-    IN_FIELD,    // in a field of `limit` characters
+    IN_FIELD,    // in a field of `limit` characters, or read only that far
 };
 
 struct ProgramText {
@@ -48,6 +49,25 @@ constexpr ProgramText PROGRAM_TEXTS[] = {
     {PLOTS, SLOT_PLOT_ATTRID, false, IN_FIELD, "ATTRID=", ATTRMAP_ID_LIMIT},
     {of(STATEMENT_CHOROMAP) | of(STATEMENT_SCATTER) | of(STATEMENT_BUBBLE), SLOT_PLOT_RATTRID, false, IN_FIELD,
      "RATTRID=", RANGEMAP_ID_LIMIT},
+    // The color parser reads the first COLOR_TEXT_WIDTH characters.
+    {of(STATEMENT_SCATTER), SLOT_MARKER_COLOR, false, IN_FIELD, "COLOR= in MARKERATTRS=", COLOR_TEXT_WIDTH},
+    {of(STATEMENT_CHOROMAP) | of(STATEMENT_SERIES), SLOT_LINE_COLOR, false, IN_FIELD, "COLOR= in LINEATTRS=",
+     COLOR_TEXT_WIDTH},
+    {of(STATEMENT_BUBBLE) | of(STATEMENT_TEXT), SLOT_FILL_COLOR, false, IN_FIELD, "COLOR= in FILLATTRS=",
+     COLOR_TEXT_WIDTH},
+    {of(STATEMENT_TEXT), SLOT_OUTLINE_COLOR, false, IN_FIELD, "COLOR= in OUTLINEATTRS=", COLOR_TEXT_WIDTH},
+    {of(STATEMENT_SCATTER) | of(STATEMENT_BUBBLE), SLOT_TEXTATTRS_COLOR, false, IN_FIELD,
+     "COLOR= in DATALABELATTRS=", COLOR_TEXT_WIDTH},
+    {of(STATEMENT_TEXT), SLOT_TEXTATTRS_COLOR, false, IN_FIELD, "COLOR= in TEXTATTRS=", COLOR_TEXT_WIDTH},
+    {of(STATEMENT_KEYLEGEND) | of(STATEMENT_GRADLEGEND), SLOT_TITLEATTRS_COLOR, false, IN_FIELD,
+     "COLOR= in TITLEATTRS=", COLOR_TEXT_WIDTH},
+    {of(STATEMENT_KEYLEGEND), SLOT_VALUEATTRS_COLOR, false, IN_FIELD, "COLOR= in VALUEATTRS=", COLOR_TEXT_WIDTH},
+    {PLOTS & ~of(STATEMENT_SERIES), SLOT_PLOT_COLORMODEL_COLORS, true, IN_FIELD, "A color of COLORMODEL=",
+     COLOR_TEXT_WIDTH},
+    {of(STATEMENT_STYLEATTRS), SLOT_STYLE_DATACOLORS, true, IN_FIELD, "A color of DATACOLORS=", COLOR_TEXT_WIDTH},
+    {of(STATEMENT_STYLEATTRS), SLOT_STYLE_DATACONTRASTCOLORS, true, IN_FIELD, "A color of DATACONTRASTCOLORS=",
+     COLOR_TEXT_WIDTH},
+    {of(STATEMENT_STYLEATTRS), SLOT_STYLE_BACKCOLOR, false, IN_FIELD, "BACKCOLOR=", COLOR_TEXT_WIDTH},
 };
 
 // Issues the ERROR for `text` when it cannot stand in its place.
@@ -65,7 +85,8 @@ bool text_fits(const ProgramText& p, const ParsedStatement* s, const char* text,
                           text ? shown_length(text, n) : 0, text ? text : "");
             return false;
         case IN_FIELD:
-            if (n <= p.limit) return true;
+            // Blanks at the end are not kept.
+            if (!text || trimmed_length(text, n) <= p.limit) return true;
             issue_message(CATALOG_TERVO, MSG_OPTION_TEXT_TOO_LONG, s->source_line, p.option, keyword, s->keyword,
                           p.limit);
             return false;

@@ -114,6 +114,12 @@ const Case kCases[] = {
                                  "rrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrr;", {"854/252"}, 1012},
     {"each text of a statement is reported", "proc tervo mapdata=map; choromap / colormodel='a b' attrid="
                                             "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa;", {"854/251", "854/252"}, 1012},
+    {"a color of 81 characters in a list", "proc tervo mapdata=map; choromap; styleattrs datacolors=(red "
+                                          "cccccccccccccccccccccccccccccccccccccccc"
+                                          "ccccccccccccccccccccccccccccccccccccccccc);", {"854/252"}, 1012},
+    {"a color of 81 characters in a legend", "proc tervo mapdata=map; choromap; gradlegend / titleattrs=(color="
+                                            "cccccccccccccccccccccccccccccccccccccccc"
+                                            "ccccccccccccccccccccccccccccccccccccccccc);", {"854/252"}, 1012},
     {"a quoted symbol of one word", "proc tervo mapdata=map plotdata=plot; choromap; "
                                    "scatter x=x y=y / markerattrs=(symbol='Circle_2');", {"854/242"}, 0},
     // base maps in the second pass

@@ -47,13 +47,14 @@ PROGRAMS = [
     ("112", "without a BY variable",
      "proc tervo plotdata=geo.capitals noautolegend;\n  by year;\n  openstreetmap;\n"
      "  scatter x=long y=lat;\nrun;\n", []),
-    ("112", "DATASYMBOLS=",
-     "proc tervo plotdata=geo.capitals noautolegend;\n  styleattrs datasymbols=('a\"b');\n  openstreetmap;\n"
-     "  scatter x=long y=lat;\nrun;\n", []),
     ("112", "output folder", SCATTER.format("scatter x=long y=lat;"), ["--out", "/dev/null/out"]),
     ("1012", "unknown variable", SCATTER.format("scatter x=long y=nosuch;"), []),
     ("1012", "syntax error", SCATTER.format("scatter x=long y=lat / numlevel=5;"), []),
     ("1012", "BUBBLE SIZE=", SCATTER.format("bubble x=long y=lat size=city;"), []),
+    ("1012", "DATASYMBOLS=",
+     "proc tervo plotdata=geo.capitals noautolegend;\n  styleattrs datasymbols=('a\"b');\n  openstreetmap;\n"
+     "  scatter x=long y=lat;\nrun;\n", []),
+    ("1012", "ATTRID=", SCATTER.format("scatter x=long y=lat / group=country attrid=" + "a" * 39 + ";"), []),
     ("1012", "no CHOROMAP",
      "proc tervo plotdata=geo.capitals noautolegend;\n  scatter x=long y=lat;\nrun;\n", []),
     ("1016", "memory", SCATTER.format("scatter x=long y=lat;"), ["--fail-alloc", "1"]),

@@ -129,7 +129,9 @@ void write_value(DiscreteMaps& m) {
         int64_t length = 0;
         if (get_option_text("MISSING", &missing, &length) < 0 || !missing || length < 1) missing = ".";
         write_text(out, "Value \" \" \"");
-        write_text(out, missing, 1);
+        // The option may be any character, a double quote too.
+        if (HostString escaped = escape_template_text(missing, 1))
+            write_string(out, m.state->string_manager_object, escaped);
         write_text(out, "\" /");
     } else if (n == 0) {
         write_text(out, "Value \"");

@@ -13,13 +13,14 @@
 
 namespace {
 
-// A text option copied into a NUL-terminated field of `size` bytes; longer
-// texts keep what fits.
+// A text option copied into a NUL-terminated field of `size` bytes. A text
+// that does not fit is taken as none: cut, it could name another map. (The
+// statement check refuses it before any writer runs.)
 int32_t take_identifier(const ParsedStatement* statement, int n, char* field, int32_t size) {
     const OptionSlot* slot = given_option(statement, n);
     field[0] = '\0';
-    if (!slot || slot->value.length <= 0 || !slot->data) return 0;
-    int32_t length = min_int(slot->value.length, size - 1);
+    if (!slot || slot->value.length <= 0 || slot->value.length >= size || !slot->data) return 0;
+    int32_t length = slot->value.length;
     std::memcpy(field, slot->data, static_cast<size_t>(length));
     field[length] = '\0';
     return length;

@@ -3,7 +3,7 @@
 #include "host/host_objects.h"
 #include "host/message_ids.h"
 #include "legends/legend_writers.h"
-#include "run/quoted_texts.h"
+#include "run/program_texts.h"
 #include "run/run_steps.h"
 #include "run/titles.h"
 #include "step/run_support.h"
@@ -48,7 +48,7 @@ bool create_manager(Run& r) {
 
 bool first_pass(Run& r) {
     RunLocals& l = r.locals;
-    bool texts_fit = quoted_texts_fit(l.proc_statement->next);
+    bool texts_fit = program_texts_fit(l.proc_statement->next);
     if (!title_fonts_fit() || !texts_fit) return end_run(r, RC_ERROR);
     l.auto_legend = 1;
     for (ParsedStatement* s = l.proc_statement->next; s; s = s->next) {

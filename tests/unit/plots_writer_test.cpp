@@ -32,6 +32,13 @@ struct Statement {
         slots[slot].data = numbers.back().get();
         return *this;
     }
+    Statement& text(int slot, const std::string& value) {
+        texts.push_back(std::make_unique<std::string>(value));
+        slots[slot].kind = OPTION_TEXT;
+        slots[slot].value.length = static_cast<int32_t>(value.size());
+        slots[slot].data = texts.back()->data();
+        return *this;
+    }
     Statement& number(int slot, double value) {
         slots[slot].kind = OPTION_NUMBER;
         slots[slot].value.number = value;
@@ -40,6 +47,7 @@ struct Statement {
     ParsedStatement record;
     std::vector<OptionSlot> slots;
     std::vector<std::unique_ptr<int32_t>> numbers;
+    std::vector<std::unique_ptr<std::string>> texts;
 };
 
 class WriterTest : public DataTest {
@@ -279,6 +287,52 @@ TEST_F(WriterTest, StatementFailuresKeepWhatWasWritten) {
         EXPECT_EQ(text(stream_), "TextPlot X=LONG Y=LAT text=NAME / dataID=PLOTDATA");
     }
     EXPECT_NE(log().find("DISCRETEOFFSET= must lie between -0.5 and 0.5"), std::string::npos);
+}
+
+// ------------------------------------------------------------------ map ids
+
+// An ATTRID= or RATTRID= too long for its field selects no map, not even
+// the one named by the characters that would fit; one that fits selects its
+// map. (The statements are checked before the writer runs; this is what
+// the writer does should one reach it.)
+TEST_F(WriterTest, MapIdLongerThanItsFieldSelectsNoMap) {
+    state_.plot_data = use("p", "LONG,LAT,KIND,T\n1,2,a,3\n");
+    state_.plot_columns = state_.current_columns;
+    state_.plot_data_object = state_.current_data_object;
+    int32_t lon = var(state_.plot_data, "LONG"), lat = var(state_.plot_data, "LAT");
+    int32_t kind = var(state_.plot_data, "KIND"), t = var(state_.plot_data, "T");
+    state_.dattrmap_valid = state_.rattrmap_valid = 1;
+    for (HostObject** registry : {&state_.discrete_map_ids, &state_.range_map_ids, &state_.discrete_map_vars,
+                                  &state_.range_map_vars, &state_.attrvar_list, &state_.legend_entries,
+                                  &state_.gradient_legend_entries})
+        *registry = create_object(root_, "collection", "associativearray");
+    const std::string discrete(38, 'd'), range(46, 'r');
+    add_item(state_.discrete_map_ids, arg_string(0, str(discrete.c_str())), arg_int(0, 1));
+    add_item(state_.range_map_ids, arg_string(0, str(range.c_str())), arg_int(0, 1));
+
+    struct Case {
+        int slot;
+        int response_slot;
+        int32_t variable;
+        std::string id;
+        std::string written;   // the group or response option
+    } cases[] = {
+        {SLOT_PLOT_ATTRID, SLOT_PLOT_GROUP, kind, discrete, " Group=" + discrete + "_KIND "},
+        {SLOT_PLOT_ATTRID, SLOT_PLOT_GROUP, kind, discrete + "d", " Group=KIND "},
+        {SLOT_PLOT_RATTRID, SLOT_PLOT_COLORRESPONSE, t, range, " colorResponse=" + range + "_T "},
+        {SLOT_PLOT_RATTRID, SLOT_PLOT_COLORRESPONSE, t, range + "r", " ColorResponse=T "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id.size());
+        Statement scatter("SCATTER");
+        scatter.variable(SLOT_PLOT_X, lon).variable(SLOT_PLOT_Y, lat).variable(c.response_slot, c.variable);
+        scatter.text(c.slot, c.id);
+        size_t messages = log().size();
+        EXPECT_EQ(write_plot_statement(&scatter.record, &state_, stream_), 0);
+        EXPECT_NE(text(stream_).find(c.written), std::string::npos) << c.written;
+        // Taken as no id at all: not even the warning that it names no map.
+        EXPECT_EQ(log().substr(messages).find("is not an ID"), std::string::npos) << log().substr(messages);
+    }
 }
 
 }  // namespace

@@ -101,6 +101,27 @@ const Case kCases[] = {
     {"RATTRMAP= without MIN", "proc tervo mapdata=map rattrmap=rattr_bad; choromap;", {"854/242", "854/103"}, 0},
     {"usable attribute maps", "proc tervo mapdata=map plotdata=plot dattrmap=dattr rattrmap=rattr; choromap;"
                               "scatter x=x y=y;", {"854/242"}, 0},
+    // program texts that go into the template as they stand
+    {"ATTRID= of 38 characters", "proc tervo mapdata=map; choromap / attrid="
+                                "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa;", {"854/242"}, 0},
+    {"ATTRID= of 39 characters on CHOROMAP", "proc tervo mapdata=map; choromap / attrid="
+                                            "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa;", {"854/252"}, 1012},
+    {"ATTRID= of 39 characters on SERIES", "proc tervo mapdata=map plotdata=plot; osm; series x=x y=y / attrid="
+                                          "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa;", {"854/252"}, 1012},
+    {"RATTRID= of 46 characters", "proc tervo mapdata=map; choromap / rattrid="
+                                 "rrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrr;", {"854/242"}, 0},
+    {"RATTRID= of 47 characters", "proc tervo mapdata=map; choromap / rattrid="
+                                 "rrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrr;", {"854/252"}, 1012},
+    {"each text of a statement is reported", "proc tervo mapdata=map; choromap / colormodel='a b' attrid="
+                                            "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa;", {"854/251", "854/252"}, 1012},
+    {"a color of 81 characters in a list", "proc tervo mapdata=map; choromap; styleattrs datacolors=(red "
+                                          "cccccccccccccccccccccccccccccccccccccccc"
+                                          "ccccccccccccccccccccccccccccccccccccccccc);", {"854/252"}, 1012},
+    {"a color of 81 characters in a legend", "proc tervo mapdata=map; choromap; gradlegend / titleattrs=(color="
+                                            "cccccccccccccccccccccccccccccccccccccccc"
+                                            "ccccccccccccccccccccccccccccccccccccccccc);", {"854/252"}, 1012},
+    {"a quoted symbol of one word", "proc tervo mapdata=map plotdata=plot; choromap; "
+                                   "scatter x=x y=y / markerattrs=(symbol='Circle_2');", {"854/242"}, 0},
     // base maps in the second pass
     {"second OPENSTREETMAP", "proc tervo mapdata=map; choromap; openstreetmap; openstreetmap;",
      {"854/242", "854/208"}, 0},

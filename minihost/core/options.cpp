@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <sstream>
+
+#include "core/bounds.h"
 
 namespace mh {
 
@@ -36,22 +39,6 @@ const KnownOption* find_known(const std::string& name) {
     return nullptr;
 }
 
-// One or more WIDTHxHEIGHT, separated by blanks.
-bool sizes_text(const std::string& v) {
-    std::istringstream in(v);
-    std::string word;
-    int n = 0;
-    while (in >> word) {
-        size_t x = word.find_first_of("xX");
-        if (x == 0 || x == std::string::npos || x + 1 == word.size() ||
-            word.find_first_not_of("0123456789", 0) != x ||
-            word.find_first_not_of("0123456789", x + 1) != std::string::npos || x > 6 || word.size() - x > 7)
-            return false;
-        ++n;
-    }
-    return n > 0;
-}
-
 bool name_text(const std::string& v) {
     if (v.empty() || !(std::isalpha(static_cast<unsigned char>(v[0])) || v[0] == '_')) return false;
     return std::all_of(v.begin(), v.end(),
@@ -59,6 +46,31 @@ bool name_text(const std::string& v) {
 }
 
 }  // namespace
+
+bool graph_sizes(const std::string& value, std::vector<std::pair<int32_t, int32_t>>& out) {
+    out.clear();
+    std::istringstream in(value);
+    std::string word;
+    while (in >> word) {
+        size_t x = word.find_first_of("xX");
+        if (x == 0 || x == std::string::npos || x + 1 == word.size() ||
+            word.find_first_not_of("0123456789", 0) != x ||
+            word.find_first_not_of("0123456789", x + 1) != std::string::npos) {
+            out.clear();
+            return false;
+        }
+        // Digits only: the numbers are whole, and one too long to be read
+        // is far outside the bound.
+        double width = std::strtod(word.substr(0, x).c_str(), nullptr);
+        double height = std::strtod(word.substr(x + 1).c_str(), nullptr);
+        if (!within(GRAPH_SIZE_BOUND, width) || !within(GRAPH_SIZE_BOUND, height)) {
+            out.clear();
+            return false;
+        }
+        out.emplace_back(static_cast<int32_t>(width), static_cast<int32_t>(height));
+    }
+    return !out.empty();
+}
 
 Options::Options(Host&) {
     for (const KnownOption& k : kKnown)
@@ -104,9 +116,12 @@ bool Options::check_value(const std::string& name, const std::string& value, std
         why = "The option " + n + "= takes one character, not \"" + value + "\"";
         return value.size() == 1;
     case Kind::Sizes:
-        why = "The option " + n + "= takes one or more sizes WIDTHxHEIGHT in pixels, such as 800x600, not \"" +
-              value + "\"";
-        return sizes_text(value);
+    {
+        why = "The option " + n + "= takes one or more sizes WIDTHxHEIGHT in pixels, such as 800x600, each " +
+              bound_text(GRAPH_SIZE_BOUND) + ", not \"" + value + "\"";
+        std::vector<std::pair<int32_t, int32_t>> sizes;
+        return graph_sizes(value, sizes);
+    }
     }
     return false;
 }

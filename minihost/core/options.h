@@ -1,6 +1,7 @@
 // Host system options and symbols, set by the program and the command.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
@@ -35,6 +36,11 @@ public:
 private:
     std::map<std::string, std::string> values_;
 };
+
+// The sizes of a GRAPHSIZE= value: one or more WIDTHxHEIGHT, separated by
+// blanks, each a whole number of pixels within GRAPH_SIZE_BOUND. False, with
+// `out` cleared, when a word is no such size or there is none.
+bool graph_sizes(const std::string& value, std::vector<std::pair<int32_t, int32_t>>& out);
 
 class Symbols {
 public:

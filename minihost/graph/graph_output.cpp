@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "core/host.h"
 #include "core/operations.h"
@@ -90,17 +89,10 @@ std::string OutputSettings::image_format() {
 int32_t OutputSettings::render_check_word() { return record_.graphics.render_check_word; }
 
 std::vector<std::pair<int32_t, int32_t>> OutputSettings::sizes() {
+    // The OPTIONS statement lets only sizes within their bounds through.
     std::vector<std::pair<int32_t, int32_t>> out;
     const std::string* v = host_.service<Options>().get("GRAPHSIZE");
-    std::istringstream in(v ? *v : "640x480");
-    std::string word;
-    while (in >> word) {
-        int w = 0, h = 0;
-        char x = 0;
-        std::istringstream ws(word);
-        if (ws >> w >> x >> h && (x == 'x' || x == 'X') && w > 0 && h > 0) out.emplace_back(w, h);
-    }
-    if (out.empty()) out.emplace_back(640, 480);
+    if (!v || !graph_sizes(*v, out)) out.assign(1, {640, 480});
     return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/bounds.h"
 #include "core/host.h"
 #include "core/text.h"
 #include "data/data_library.h"
@@ -20,15 +21,16 @@ OptionSlot* StatementRun::slot(int n) {
 
 bool StatementRun::check_range(const Token& t) {
     range_pending_ = false;
-    double v = t.number;
     if (t.code != TOKEN_INT && t.code != TOKEN_NBR && t.code != TOKEN_DATE && t.code != TOKEN_TIME && t.code != TOKEN_DATETIME)
         return true;
-    if (v >= range_min_ && (!range_has_max_ || v <= range_max_)) return true;
+    Bound bound{static_cast<double>(range_min_)};
+    if (range_has_max_) bound.max = range_max_;
+    if (within(bound, t.number)) return true;
     if (range_has_max_)
-        message(MSG_OUT_OF_RANGE, t.line, t.text.c_str(), option_.c_str(), static_cast<double>(range_min_),
+        message(MSG_OUT_OF_RANGE, t.line, t.text.c_str(), valued_option_.c_str(), static_cast<double>(range_min_),
                 static_cast<double>(range_max_));
     else
-        message(MSG_BELOW_MINIMUM, t.line, t.text.c_str(), option_.c_str(), static_cast<double>(range_min_));
+        message(MSG_BELOW_MINIMUM, t.line, t.text.c_str(), valued_option_.c_str(), static_cast<double>(range_min_));
     return false;
 }
 

@@ -116,6 +116,7 @@ private:
     bool proc_pending_ = false;
     bool keyword_pending_ = false;
     std::string option_;          // the last keyword matched, for messages
+    std::string valued_option_;   // the keyword before the last "=": the option a value belongs to
 
     struct PendingStore {
         int slot = -1;

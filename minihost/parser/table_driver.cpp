@@ -99,6 +99,7 @@ bool StatementRun::deliver(int terminal, const Token& t) {
         std::memcpy(stmt_->keyword, k.data(), k.size() < sizeof stmt_->keyword ? k.size() : sizeof stmt_->keyword);
     }
     if (as_keyword) option_ = upper_text(t.text);
+    if (terminal == g_.punctuation('=')) valued_option_ = option_;
     if (dataset_name_pending_) {
         dataset_name_pending_ = false;
         dataset_name_ = t;

@@ -2,10 +2,10 @@
 //   title2 justify=left color=red height=12pt "Source: census";
 // Quoted texts become text segments; the options become items in the order
 // they are given. A statement that is not understood changes no line.
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "core/bounds.h"
 #include "core/host.h"
 #include "core/options.h"
 #include "core/statements.h"
@@ -89,9 +89,9 @@ public:
                 out.fonts.push_back(value);
             } else if (name == "BORDER") {
                 char* end = nullptr;
-                long thickness = std::strtol(value.c_str(), &end, 10);
-                if (value.empty() || *end != '\0' || thickness < 0 || thickness > 100)
-                    return fail(error, "takes a whole number from 0 to 100 in BORDER=, not \"" + value + "\"");
+                double thickness = std::strtod(value.c_str(), &end);
+                if (value.empty() || *end != '\0' || !within(TITLE_BORDER_BOUND, thickness))
+                    return out_of_bound(error, TITLE_BORDER_BOUND, name, value);
                 TitleItem item = item_of(TITLE_ITEM_BORDER);
                 item.border.value = static_cast<int32_t>(thickness);
                 out.items.push_back(item);
@@ -116,8 +116,8 @@ private:
         char* end = nullptr;
         double number = std::strtod(start, &end);
         std::string suffix = end ? std::string(end) : std::string();
-        if (end == start || !std::isfinite(number) || number < 0)
-            return fail(error, "takes a number of 0 or more in " + name + "=, not \"" + value + "\"");
+        const Bound& bound = kind == TITLE_ITEM_HEIGHT ? TITLE_HEIGHT_BOUND : TITLE_SIZE_BOUND;
+        if (end == start || !within(bound, number)) return out_of_bound(error, bound, name, value);
         char letter = ' ';
         if (!suffix.empty()) {
             const Unit* unit = find_unit(suffix);
@@ -140,6 +140,10 @@ private:
 
     std::string unknown_hint() const {
         return "; give quoted texts, JUSTIFY=, COLOR=, BCOLOR=, HEIGHT=, FONT=, BOLD, ITALIC, BORDER=, PAD= or SPACE=";
+    }
+
+    bool out_of_bound(std::string& error, const Bound& bound, const std::string& name, const std::string& value) const {
+        return fail(error, "takes " + bound_text(bound) + " in " + name + "=, not \"" + value + "\"");
     }
 
     bool fail(std::string& error, const std::string& what) const {

@@ -5,11 +5,13 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/options.h"
 #include "data/data_set.h"
 #include "data/data_test_support.h"
+#include "graph/graph_output.h"
 #include "program_runner.h"
 
 namespace {
@@ -209,6 +211,13 @@ TEST_F(HostileProgramTest, UnknownAndMalformedOptionsAreErrorsThatNameThem) {
         {"options namemode=maybe;", "The option NAMEMODE= takes STANDARD or ANY, not \"MAYBE\" (line 1)."},
         {"options namemode;", "The option NAMEMODE takes a value"},
         {"options graphsize=big;", "The option GRAPHSIZE= takes one or more sizes WIDTHxHEIGHT"},
+        // A width or height of 0 is no size, and none may exceed its bound.
+        {"options graphsize=0x0;", "The option GRAPHSIZE= takes one or more sizes WIDTHxHEIGHT in pixels, such as "
+                                   "800x600, each a whole number from 1 to 100000, not \"0X0\" (line 1)."},
+        {"options graphsize=640x0;", "The option GRAPHSIZE= takes one or more sizes"},
+        {"options graphsize=100001x480;", "The option GRAPHSIZE= takes one or more sizes"},
+        {"options graphsize=99999999999999999999x1;", "The option GRAPHSIZE= takes one or more sizes"},
+        {"options graphsize=(800x600 0x10);", "The option GRAPHSIZE= takes one or more sizes"},
         {"options missing='ab';", "The option MISSING= takes one character"},
         {"options imagefmt=;", "The option IMAGEFMT= has no value."},
         {"options namemode=any imagefmt==;", "\"=\" is not a value of the option IMAGEFMT=. Give a name, a quoted"},
@@ -229,6 +238,15 @@ TEST_F(HostileProgramTest, UnknownAndMalformedOptionsAreErrorsThatNameThem) {
         EXPECT_NE(o.log.find(std::string("ERROR: ") + c.says), std::string::npos) << o.log;
     }
     runner_.after = {};
+}
+
+TEST_F(HostileProgramTest, GraphSizesAtTheirBoundsReachTheOutputList) {
+    std::vector<std::pair<int32_t, int32_t>> sizes;
+    runner_.after = [&sizes](mh::Host& host) { sizes = host.service<mh::OutputSettings>().sizes(); };
+    ProgramOutcome o = runner_.run("options graphsize=(1x1 100000X100000);\n");
+    runner_.after = {};
+    EXPECT_EQ(o.log.find("ERROR"), std::string::npos) << o.log;
+    EXPECT_EQ(sizes, (std::vector<std::pair<int32_t, int32_t>>{{1, 1}, {100000, 100000}}));
 }
 
 TEST_F(HostileProgramTest, ErrorLinesAreCountedAlsoWithMessageIds) {

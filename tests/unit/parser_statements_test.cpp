@@ -673,7 +673,7 @@ TEST_F(ParserTest, ErrorsNameLineTokenAndWhatWasExpected) {
          "[129/8] ERROR: Line 3: The value 1.5 of TRANSPARENCY= is out of range; expected a number from 0 to 1."},
         {"choromap pop / density=7", "[129/8] ERROR: Line 3: The value 7 of DENSITY= is out of range"},
         {"choromap pop / numlevels=0",
-         "[129/9] ERROR: Line 3: The value 0 of NUMLEVELS= is out of range; expected a number of at least 1."},
+         "[129/8] ERROR: Line 3: The value 0 of NUMLEVELS= is out of range; expected a number from 1 to 100."},
         {"text x=lon y=lat text=label / backlight=2", "[129/8] ERROR: Line 3: The value 2 of BACKLIGHT="},
         {"bubble x=lon y=lat size=size / fillattrs=(transparency=-1)", "[129/8] ERROR: Line 3: The value -1 of "
                                                                        "TRANSPARENCY="},
@@ -698,6 +698,76 @@ TEST_F(ParserTest, ErrorsNameLineTokenAndWhatWasExpected) {
         std::vector<std::string> keywords;
         for (ParsedStatement* s = r->proc_statement; s; s = s->next) keywords.push_back(keyword_of(s));
         EXPECT_EQ(keywords, (std::vector<std::string>{"TERVO", "CHOROMAP", "KEYLEGEND"}));
+    }
+}
+
+// Every size, thickness, pad, split width, pattern number and class count
+// has its bounds: the values at them are stored as written, one beyond (or
+// one too large for any field) is an ERROR naming the line and the option,
+// and the statement is not handed on.
+TEST_F(ParserTest, NumbersAreHeldToTheirBounds) {
+    struct Case {
+        const char* statement;
+        int slot;              // where an accepted value lands
+        double value;          // its value, last in a number list
+        const char* message;   // null: accepted
+    } cases[] = {
+        {"choromap pop / numlevels=1", SLOT_CHOROMAP_NUMLEVELS, 1, nullptr},
+        {"choromap pop / numlevels=100", SLOT_CHOROMAP_NUMLEVELS, 100, nullptr},
+        {"choromap pop / numlevels=101", 0, 0,
+         "[129/8] ERROR: Line 3: The value 101 of NUMLEVELS= is out of range; expected a number from 1 to 100."},
+        {"choromap pop / numlevels=99999999999", 0, 0,
+         "[129/8] ERROR: Line 3: The value 99999999999 of NUMLEVELS= is out of range; expected a number from 1 to "
+         "100."},
+        {"scatter x=lon y=lat / markerattrs=(size=0)", SLOT_MARKER_SIZE, 0, nullptr},
+        {"scatter x=lon y=lat / markerattrs=(size=10000 px)", SLOT_MARKER_SIZE, 10000, nullptr},
+        {"scatter x=lon y=lat / markerattrs=(size=-1)", 0, 0,
+         "[129/8] ERROR: Line 3: The value -1 of SIZE= is out of range; expected a number from 0 to 10000."},
+        {"scatter x=lon y=lat / markerattrs=(size=10000.5 pt)", 0, 0, "The value 10000.5 of SIZE= is out of range"},
+        {"scatter x=lon y=lat / datalabelattrs=(size=1e308)", 0, 0, "The value 1e308 of SIZE= is out of range"},
+        {"series x=lon y=lat / lineattrs=(thickness=0)", SLOT_LINE_THICKNESS, 0, nullptr},
+        {"series x=lon y=lat / lineattrs=(thickness=-0.5 px)", 0, 0, "The value -0.5 of THICKNESS= is out of range"},
+        {"series x=lon y=lat / lineattrs=(pattern=255)", SLOT_LINE_PATTERN, 255, nullptr},
+        {"choromap pop / lineattrs=(pattern=0)", 0, 0,
+         "[129/8] ERROR: Line 3: The value 0 of PATTERN= is out of range; expected a number from 1 to 255."},
+        {"series x=lon y=lat / lineattrs=(pattern=99999999999)", 0, 0,
+         "The value 99999999999 of PATTERN= is out of range; expected a number from 1 to 255."},
+        {"styleattrs datalinepatterns=(solid 255)", SLOT_STYLE_DATALINEPATTERNS, 255, nullptr},
+        {"styleattrs datalinepatterns=(solid 256)", 0, 0,
+         "The value 256 of DATALINEPATTERNS= is out of range; expected a number from 1 to 255."},
+        {"text x=lon y=lat text=label / outlineattrs=(thickness=-1)", 0, 0, "The value -1 of THICKNESS="},
+        {"text x=lon y=lat text=label / textattrs=(size=-8 pt)", 0, 0, "The value -8 of SIZE="},
+        {"text x=lon y=lat text=label / splitwidth=1", SLOT_TEXT_SPLITWIDTH, 1, nullptr},
+        {"text x=lon y=lat text=label / splitwidth=10000", SLOT_TEXT_SPLITWIDTH, 10000, nullptr},
+        {"text x=lon y=lat text=label / splitwidth=0", 0, 0,
+         "The value 0 of SPLITWIDTH= is out of range; expected a number from 1 to 10000."},
+        {"text x=lon y=lat text=label / splitwidth=-5", 0, 0, "The value -5 of SPLITWIDTH= is out of range"},
+        {"text x=lon y=lat text=label / pad=0", SLOT_TEXT_PAD, 0, nullptr},
+        {"text x=lon y=lat text=label / pad=-1 px", 0, 0, "The value -1 of PAD= is out of range"},
+        {"text x=lon y=lat text=label / pad=(top=2 left=10001)", 0, 0, "The value 10001 of LEFT= is out of range"},
+        {"text x=lon y=lat text=label / sizemin=-1", 0, 0, "The value -1 of SIZEMIN= is out of range"},
+        {"text x=lon y=lat text=label / sizemax=20000 pt", 0, 0, "The value 20000 of SIZEMAX= is out of range"},
+        {"bubble x=lon y=lat size=size / bradiusmin=0", SLOT_BUBBLE_BRADIUSMIN, 0, nullptr},
+        {"bubble x=lon y=lat size=size / bradiusmax=-3 mm", 0, 0, "The value -3 of BRADIUSMAX= is out of range"},
+        {"keylegend / titleattrs=(size=-2)", 0, 0, "The value -2 of SIZE= is out of range"},
+        {"keylegend / valueattrs=(size=1e5)", 0, 0, "The value 1e5 of SIZE= is out of range"},
+        {"gradlegend / titleattrs=(size=10000)", SLOT_TITLEATTRS_SIZE, 10000, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        ParseResult* r = parse({kProc, "choromap pop", c.statement});
+        if (!c.message) {
+            ASSERT_EQ(r->status, 0) << log();
+            const OptionSlot& o = statement(r, 2)->options[c.slot];
+            ASSERT_EQ(o.kind, OPTION_NUMBER);
+            // A number list (DATALINEPATTERNS=) holds its values behind the slot.
+            double value = o.data ? numbers_of(o).back() : o.value.number;
+            EXPECT_EQ(value, c.value);
+            continue;
+        }
+        EXPECT_EQ(r->status, mh::PARSE_STATUS_ERRORS);
+        EXPECT_NE(log().find(c.message), std::string::npos) << log();
+        EXPECT_EQ(statement(r, 2), nullptr);
     }
 }
 

@@ -581,6 +581,8 @@ TEST_F(TitlesTest, StatementItems) {
         {"title height=2 bold \"A\"", "A|HI( )ET"},
         {"title border=1 justify=RIGHT color=red bcolor=\"light blue\" font=\"Arial/bo\" \"A\"", "A|BJCOFT"},
         {"title color=red", "|C"},
+        // The bounds themselves.
+        {"title height=10000pt border=100 pad=0 space=10000 \"A\"", "A|HI(T)BWI( )SI( )T"},
     };
     for (const Case& c : cases) EXPECT_EQ(kinds(c.statement), c.expected) << c.statement;
 
@@ -602,9 +604,16 @@ TEST_F(TitlesTest, StatementErrorsChangeNothing) {
         {"title2 justify=middle \"x\"", "JUSTIFY=LEFT, CENTER or RIGHT"},
         {"title color=averyveryverylongname \"x\"", "1 to 16 characters"},
         {"title height=2px \"x\"", "unit \"px\""},
-        {"title height=-1 \"x\"", "0 or more"},
-        {"title pad=big \"x\"", "0 or more"},
-        {"title border=1.5 \"x\"", "whole number"},
+        {"title height=-1 \"x\"", "takes a number above 0, at most 10000 in HEIGHT=, not \"-1\""},
+        {"title height=0 \"x\"", "a number above 0, at most 10000 in HEIGHT="},
+        {"title height=1e308 \"x\"", "a number above 0, at most 10000 in HEIGHT=, not \"1e308\""},
+        {"title height=nan \"x\"", "in HEIGHT="},
+        {"title pad=big \"x\"", "takes a number from 0 to 10000 in PAD=, not \"big\""},
+        {"title pad=10001pt \"x\"", "a number from 0 to 10000 in PAD="},
+        {"title space=-0.5 \"x\"", "a number from 0 to 10000 in SPACE="},
+        {"title border=1.5 \"x\"", "takes a whole number from 0 to 100 in BORDER=, not \"1.5\""},
+        {"title border=101 \"x\"", "a whole number from 0 to 100 in BORDER="},
+        {"title border=99999999999 \"x\"", "a whole number from 0 to 100 in BORDER="},
         {"title shadow=2 \"x\"", "SHADOW="},
         {"title underline \"x\"", "underline"},
         {"title height= \"x\"", "not \"x\""},

@@ -83,7 +83,7 @@ TEST(ProgramReader, AStatementThatDoesNotBeginWithANameIsKeptAndToldApart) {
         {"/* a */ */\n  proc   tervo mapdata=d.regions;",
          "begins with \"*/ proc tervo mapdata=d....\", not with a name; begin each statement with its keyword. "
          "This \"*/\" closes no comment."},
-        {"\"aaaaaaaaaaaaaaaaaaaaaa\xc3\xa4\xc3\xa4b\";", "begins with \"\"aaaaaaaaaaaaaaaaaaaaaa\xc3\xa4...\""},
+        {"\"aaaaaaaaaaaaaaaaaaaaaa\xc3\xa4\xc3\xa4" "b\";", "begins with \"\"aaaaaaaaaaaaaaaaaaaaaa\xc3\xa4...\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statement);

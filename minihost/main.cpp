@@ -4,10 +4,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
 #include "core/host.h"
+#include "core/text.h"
+#include "data/data_library.h"
+#include "kernel/registry.h"
 #include "image_records.h"
 #include "loader/loader.h"
 #include "program/program.h"
@@ -22,6 +26,13 @@ constexpr const char* kUsage =
 
 int usage_error(const std::string& why) {
     std::cerr << "minihost: " << why << "\n" << kUsage;
+    return 2;
+}
+
+// What keeps a program from running at all goes into the log, and the
+// exit status is 2.
+int setup_error(const std::string& error) {
+    std::cout << mh::escape_controls(error) << "\n";
     return 2;
 }
 
@@ -127,22 +138,31 @@ int main(int argc, char** argv) {
     if (command != "run") return usage_error("unknown command " + command);
     if (program_path.empty()) return usage_error("run needs a program");
 
-    mh::Program program;
+    // Libraries and the registry file are checked before anything runs: a
+    // wrong one is a wrong command line.
+    auto libraries = std::move(settings.libraries);
+    settings.libraries.clear();
     std::string error;
-    if (!mh::read_program(program_path, program, error)) {
-        std::cout << error << "\n";
-        return 2;
-    }
+    mh::Registry::Tree registry;
+    if (!settings.registry_file.empty() && !mh::Registry::read_file(settings.registry_file, registry, error))
+        return setup_error("ERROR: The registry file " + settings.registry_file + " of --registry cannot be used: " + error +
+                           ".");
+    mh::Program program;
+    if (!mh::read_program(program_path, program, error)) return setup_error(error);
     mh::LoadedModule module;
     mh::RunSummary summary;
     size_t error_lines = 0;
     {
         mh::Host host(settings);
         host.log().keep = false;
-        if (!mh::load_module(host, module_path, mh::kModuleName, module, error)) {
-            std::cout << "ERROR: " << error << "\n";
-            return 2;
+        for (auto& [name, folder] : libraries) {
+            std::error_code ec;
+            if (!mh::assign_library(host, name, std::filesystem::absolute(folder, ec).lexically_normal().string(),
+                                    error))
+                return setup_error(error);
         }
+        if (!mh::load_module(host, module_path, mh::kModuleName, module, error))
+            return setup_error("ERROR: " + error);
         summary = mh::run_program(host, program, module);
         error_lines = host.log().error_lines();
         // Tells a sweep over --fail-alloc where the run's allocations end.
@@ -152,5 +172,6 @@ int main(int argc, char** argv) {
         // The host ends first: what it discards may call back into the module.
     }
     mh::unload_module(module);
+    // From what was issued: the steps' return codes and the ERROR messages.
     return summary.failed_steps || error_lines ? 1 : 0;
 }

@@ -28,5 +28,38 @@ done <<'CASES'
 frobnicate|2|stderr
 run|2|stderr
 CASES
+
+# Libraries and the registry file of the command line are checked before the
+# program runs: a wrong one stops minihost with 2, its ERROR in the log, and
+# no line of the program is run (so none is echoed).
+mkdir -p "$tmp/lib"
+printf 'x\n1\n' >"$tmp/lib/a.csv"
+printf 'ACTIVE=mine\nmine/Red=102030\n' >"$tmp/good.reg"
+printf 'ACTIVE=mine\nmine/Red=red\n' >"$tmp/bad.reg"
+printf 'title "never echoed";\n' >"$tmp/p.prog"
+# arguments | exit status | the ERROR line (empty: none, and the program runs)
+while IFS='|' read -r args want says; do
+  says=${says//TMP/$(cd "$tmp" && pwd -P)}
+  # shellcheck disable=SC2086
+  (cd "$tmp" && "$minihost" run p.prog --out "$tmp/out" $args) >"$tmp/out.txt" 2>"$tmp/err"
+  status=$?
+  why=""
+  [ "$status" = "$want" ] || why="$why; exit status $status, expected $want"
+  [ ! -s "$tmp/err" ] || why="$why; standard error is not empty"
+  if [ -n "$says" ]; then
+    grep -qxF -- "$says" "$tmp/out.txt" || why="$why; the log lacks: $says"
+    ! grep -q 'never echoed' "$tmp/out.txt" || why="$why; the program ran"
+  else
+    grep -q 'never echoed' "$tmp/out.txt" || why="$why; the program did not run"
+  fi
+  record_result "minihost run $args" "$why" "$tmp/out.txt"
+done <<'CASES'
+--lib WORK=NOSUCHDIR|2|ERROR: The folder "TMP/NOSUCHDIR" of library WORK does not exist. Name a folder that holds the library's CSV files.
+--lib d=lib --lib 9x=lib|2|ERROR: "9x" is not a library name. A library name has 1 to 8 letters, digits or underscores and does not begin with a digit.
+--registry missing-file|2|ERROR: The registry file missing-file of --registry cannot be used: it cannot be read.
+--registry lib|2|ERROR: The registry file lib of --registry cannot be used: it is a folder, not a file.
+--registry bad.reg|2|ERROR: The registry file bad.reg of --registry cannot be used: line 2: the color Red needs six hexadecimal digits RRGGBB, not "red".
+--lib d=lib --lib WORK=lib --registry good.reg|0|
+CASES
 print_results
 [ $fail = 0 ]

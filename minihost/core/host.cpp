@@ -8,6 +8,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "core/text.h"
+
 namespace mh {
 
 namespace {
@@ -108,31 +110,21 @@ uint64_t Pool::live_bytes() const {
 
 // ------------------------------------------------------------------ Log
 
-void Log::line(const std::string& text) { this->text(text + "\n"); }
-
-void Log::count_errors(const std::string& text) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (at_line_start_) {
-            // "ERROR:" or, with message ids, "[854/212] ERROR:".
-            size_t at = i;
-            if (text[at] == '[') {
-                size_t close = text.find("] ", at);
-                size_t nl = text.find('\n', at);
-                if (close != std::string::npos && close < nl) at = close + 2;
-            }
-            if (text.compare(at, 6, "ERROR:") == 0) ++error_lines_;
-        }
-        at_line_start_ = text[i] == '\n';
-    }
+void Log::message(const std::string& text, bool error) {
+    if (error) ++error_lines_;
+    write(escape_controls(text) + "\n");
 }
 
-void Log::text(const std::string& text) {
-    count_errors(text);
-    if (keep) all_ += text;
+void Log::line(const std::string& text) { message(text, text.compare(0, 6, "ERROR:") == 0); }
+
+void Log::echo(const std::string& text) { write(escape_controls(text, true) + "\n"); }
+
+void Log::write(const std::string& line) {
+    if (keep) all_ += line;
     if (sink)
-        sink(text);
+        sink(line);
     else
-        std::cout << text << std::flush;
+        std::cout << line << std::flush;
 }
 
 // ------------------------------------------------------------------ Host

@@ -98,22 +98,27 @@ struct Task {
 
 // The log: written to its sink as it goes, and kept for in-process readers
 // unless `keep` is off (the command keeps nothing, so a long program costs
-// no memory for its log).
+// no memory for its log). Each message is one line: the control characters
+// of what it quotes are shown escaped. Whether it is an error is said by
+// whoever issues it, never read back from the text.
 class Log {
 public:
-    void line(const std::string& text);     // one complete line
-    void text(const std::string& text);     // raw text, may hold several lines
+    void message(const std::string& text, bool error);
+    // A message of minihost's own: its composer writes its level first, so
+    // it is an error when it begins with "ERROR:".
+    void line(const std::string& text);
+    // A program line, echoed as the program has it (tabs included).
+    void echo(const std::string& text);
     const std::string& contents() const { return all_; }
     void clear() { all_.clear(); }
-    // ERROR lines written so far; any of them makes the exit status at least 1.
+    // ERROR messages issued so far; any of them makes the exit status at least 1.
     size_t error_lines() const { return error_lines_; }
     std::function<void(const std::string&)> sink;  // defaults to standard output
     bool keep = true;
 private:
-    void count_errors(const std::string& text);
+    void write(const std::string& line);
     std::string all_;
     size_t error_lines_ = 0;
-    bool at_line_start_ = true;
 };
 
 struct HostSettings {

@@ -34,9 +34,10 @@ extern "C" int32_t mh_issue_message(int32_t catalog, int32_t number, ...) {
     va_list args;
     va_start(args, number);
     Host& host = Host::current();
-    std::string line = mh::message_line(host, catalog, number, args);
+    bool error = false;
+    std::string line = mh::message_line(host, catalog, number, args, error);
     va_end(args);
-    host.log().line(line);
+    host.log().message(line, error);
     return 0;
 }
 
@@ -89,7 +90,8 @@ extern "C" int32_t mh_write_log_line(const char* format, ...) {
     va_start(args, format);
     std::string text = vformat(format, args);
     va_end(args);
-    Host::current().log().line(text);
+    // The level is the module's own text at the start of the format.
+    Host::current().log().message(text, format && std::strncmp(format, "ERROR:", 6) == 0);
     return 0;
 }
 
@@ -97,24 +99,25 @@ namespace {
 
 // A log text that begins with "%<digit>z" names its level there; level 1
 // is an error line. The directive itself is not printed.
-std::string level_prefix(const char*& format) {
+int log_level(const char*& format) {
     if (!format || format[0] != '%' || !std::isdigit(static_cast<unsigned char>(format[1])) || format[2] != 'z')
-        return "";
-    char level = format[1];
+        return 0;
+    int level = format[1] - '0';
     format += 3;
-    return level == '1' ? "ERROR: " : "";
+    return level;
 }
 
 }  // namespace
 
 extern "C" int32_t mh_write_log_text(const char* format, ...) {
-    std::string prefix = level_prefix(format);
+    const bool error = log_level(format) == 1;
     va_list args;
     va_start(args, format);
-    std::string text = prefix + vformat(format, args);
+    std::string text = (error ? "ERROR: " : "") + vformat(format, args);
     va_end(args);
-    if (text.empty() || text.back() != '\n') text += '\n';
-    Host::current().log().text(text);
+    // One message: a newline that ends it is the line's own.
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    Host::current().log().message(text, error);
     return 0;
 }
 

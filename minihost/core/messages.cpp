@@ -148,11 +148,12 @@ std::string Catalogs::expand(const std::string& text, va_list args) {
     return out;
 }
 
-std::string message_line(Host& host, int catalog, int number, va_list args) {
+std::string message_line(Host& host, int catalog, int number, va_list args, bool& error) {
     const CatalogMessage* m = host.service<Catalogs>().find(catalog, number);
     std::string prefix = host.settings().message_ids
                              ? "[" + std::to_string(catalog) + "/" + std::to_string(number) + "] "
                              : "";
+    error = !m || m->level == "ERROR";
     if (!m) return prefix + "ERROR: Message " + std::to_string(catalog) + "/" + std::to_string(number) +
                   " is not in minihost's catalogs.";
     std::string body = Catalogs::expand(m->text, args);

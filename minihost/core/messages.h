@@ -44,7 +44,8 @@ private:
     Messages loaded_;   // what load() added; it comes before the built-in texts
 };
 
-// Builds the log line of a catalog message.
-std::string message_line(Host& host, int catalog, int number, va_list args);
+// Builds the log line of a catalog message; `error` says whether its
+// catalog level is ERROR.
+std::string message_line(Host& host, int catalog, int number, va_list args, bool& error);
 
 }  // namespace mh

@@ -79,8 +79,8 @@ bool option_value(const std::vector<HostToken>& tokens, size_t& i, const std::st
 bool options_statement(StatementContext& ctx, const Statement& s, std::string& error) {
     auto tokens = host_tokens(s.text);
     auto& options = ctx.host.service<Options>();
-    const std::string line = " (line " + std::to_string(s.first_line) + ").";
-    // Checked whole first, so that a bad statement sets nothing.
+    // Checked whole first, so that a bad statement sets nothing, and says so.
+    const std::string line = " (line " + std::to_string(s.first_line) + "). The OPTIONS statement is ignored.";
     std::vector<std::pair<std::string, std::string>> settings;
     for (size_t i = 1; i < tokens.size();) {
         const HostToken& t = tokens[i];

@@ -26,4 +26,31 @@ size_t read_quoted(const std::string& text, size_t open, std::string& out) {
     return k;
 }
 
+std::string escape_controls(const std::string& text, bool keep_tabs) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (b >= 32 && b != 127) {
+            out += c;
+            continue;
+        }
+        switch (c) {
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t':
+            if (keep_tabs) out += c;
+            else out += "\\t";
+            break;
+        default: {
+            static const char digits[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += digits[b >> 4];
+            out += digits[b & 15];
+        }
+        }
+    }
+    return out;
+}
+
 }  // namespace mh

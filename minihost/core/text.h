@@ -13,4 +13,10 @@ std::string upper_text(std::string s);
 // text.size() when there is none.
 size_t read_quoted(const std::string& text, size_t open, std::string& out);
 
+// `text` with its control characters (bytes 0 to 31 and 127) shown as
+// \n, \r, \t or \xHH, so that it stays on one log line and cannot steer
+// a terminal; other bytes, UTF-8 included, are left as they are. With
+// `keep_tabs` a tab stays a tab (the program's own layout).
+std::string escape_controls(const std::string& text, bool keep_tabs = false);
+
 }  // namespace mh

@@ -76,6 +76,8 @@ bool is_column_option(const std::string& option) {
     return roles.count(upper_text(option)) > 0;
 }
 
+bool is_map_layer(const std::string& keyword) { return upper_text(keyword) == "MAPLAYER"; }
+
 bool is_reference(const Token& t) { return t.kind == Token::Word || t.kind == Token::NameLiteral; }
 
 // Attribute variables the template defines anywhere ("attrvar=NAME").
@@ -174,6 +176,45 @@ std::vector<UnresolvedColumn> find_unresolved_columns(const std::string& templat
     return out;
 }
 
+std::vector<UndefinedLegendPlot> find_undefined_legend_plots(const std::string& template_text,
+                                                             std::vector<std::string>& plots) {
+    std::vector<UndefinedLegendPlot> out;
+    plots.clear();
+    CompiledTemplate compiled;
+    std::string why;
+    if (!compile_template_text(template_text, compiled, why)) return out;
+    // A plot's name is its name= option outside any parentheses.
+    for (const TemplateStatement& st : compiled.statements) {
+        if (!is_plot_statement(st.keyword) && !is_map_layer(st.keyword)) continue;
+        std::vector<Token> t = tokenize(st.text);
+        int depth = 0;
+        for (size_t i = 0; i < t.size(); ++i) {
+            if (t[i].kind == Token::Punct) depth += t[i].text == "(" ? 1 : t[i].text == ")" ? -1 : 0;
+            if (depth == 0 && t[i].kind == Token::Word && upper_text(t[i].text) == "NAME" && i + 2 < t.size() &&
+                t[i + 1].text == "=" && t[i + 2].kind == Token::Quoted)
+                plots.push_back(t[i + 2].text);
+        }
+    }
+    const std::set<std::string> defined(plots.begin(), plots.end());
+    for (const TemplateStatement& st : compiled.statements) {
+        const std::string k = upper_text(st.keyword);
+        const bool discrete = k == "DISCRETELEGEND";
+        if (!discrete && k != "CONTINUOUSLEGEND") continue;
+        // The names stand between the keyword and the "/" of the options.
+        std::vector<Token> t = tokenize(st.text);
+        std::string legend = st.keyword;
+        std::vector<std::string> undefined;
+        for (size_t i = 1; i < t.size() && t[i].kind == Token::Quoted; ++i) {
+            const std::string& name = t[i].text;
+            legend += " \"" + name + "\"";
+            if (defined.count(name) || (discrete && (name == "<Group>" || name == "<Empty>"))) continue;
+            undefined.push_back(name);
+        }
+        for (const std::string& name : undefined) out.push_back({legend, name});
+    }
+    return out;
+}
+
 void check_template_columns(Host& host, const GraphRequest& request) {
     std::vector<std::string> map_columns;
     if (request.map_data && mh_get_variable_count && mh_get_variable_info) {
@@ -190,6 +231,14 @@ void check_template_columns(Host& host, const GraphRequest& request) {
                         u.option + "=), " +
                         (u.data.empty() ? "but it is bound to no data. Give it a dataID= whose data holds the column."
                                         : "but " + u.data + " has no column of that name. Name one of its columns."));
+    std::vector<std::string> plots;
+    for (const UndefinedLegendPlot& u : find_undefined_legend_plots(request.template_text, plots)) {
+        std::string named;
+        for (const std::string& p : plots) named += (named.empty() ? "\"" : ", \"") + p + "\"";
+        host.log().line("WARNING: The legend " + u.legend + " names the plot \"" + u.plot +
+                        "\", but no plot of the template has that name. " +
+                        (plots.empty() ? "The template names no plot." : "The plots are named " + named + "."));
+    }
 }
 
 }  // namespace mh

@@ -23,7 +23,22 @@ std::vector<UnresolvedColumn> find_unresolved_columns(const std::string& templat
                                                       const std::vector<GraphSource>& sources,
                                                       const std::vector<std::string>& map_columns);
 
-// Logs a WARNING line for each unresolved reference of the request.
+// A legend entry that names a plot no plot statement of the template
+// defines: the legend as its statement begins (keyword and names) and the
+// plot name.
+struct UndefinedLegendPlot {
+    std::string legend, plot;
+};
+
+// Every such entry of the template's DiscreteLegend and ContinuousLegend
+// statements, in template order; `plots` gets the names the template's plot
+// statements define, in order. The owner texts "<Group>" and "<Empty>" of a
+// DiscreteLegend stand for the plots listed after them and name no plot.
+std::vector<UndefinedLegendPlot> find_undefined_legend_plots(const std::string& template_text,
+                                                             std::vector<std::string>& plots);
+
+// Logs a WARNING line for each unresolved reference of the request and for
+// each legend entry that names an undefined plot.
 void check_template_columns(Host& host, const GraphRequest& request);
 
 }  // namespace mh

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -73,20 +74,29 @@ bool Registry::parse(const std::string& text, Tree& out, std::string& error) {
     return true;
 }
 
+bool Registry::read_file(const std::string& path, Tree& out, std::string& error) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = "it is a folder, not a file";
+        return false;
+    }
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream text;
+    if (f) text << f.rdbuf();
+    if (!f || f.bad()) {
+        error = "it cannot be read";
+        return false;
+    }
+    return parse(text.str(), out, error);
+}
+
 void Registry::load() {
     if (loaded_) return;
     loaded_ = true;
     const std::string& path = host_.settings().registry_file;
     if (path.empty()) return;
-    std::ifstream f(path, std::ios::binary);
     std::string error;
-    if (!f) {
-        error = "it cannot be read";
-    } else {
-        std::stringstream text;
-        text << f.rdbuf();
-        if (parse(text.str(), tree_, error)) return;
-    }
+    if (read_file(path, tree_, error)) return;
     host_.log().line("ERROR: The registry file " + path + " is not used: " + error + ".");
 }
 

@@ -44,6 +44,8 @@ public:
 
     // Reads registry-file text; false with the line and the reason on error.
     static bool parse(const std::string& text, Tree& out, std::string& error);
+    // Reads and parses a registry file; false with the reason on error.
+    static bool read_file(const std::string& path, Tree& out, std::string& error);
 
 private:
     struct OpenKey {

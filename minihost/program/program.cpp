@@ -23,6 +23,12 @@ bool is_step_host_statement(const std::string& w) {
     return false;
 }
 
+bool is_blank(const std::string& text) {
+    for (char c : text)
+        if (!std::isspace(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
 std::string second_word(const std::string& text) {
     std::istringstream in(text);
     std::string a, b;
@@ -123,7 +129,7 @@ bool parse_program(const std::string& path, const std::string& text, Program& ou
     Step* step = nullptr;
     for (Statement& s : statements) {
         std::string w = first_word(s.text);
-        if (w.empty()) {
+        if (w.empty() && is_blank(s.text)) {
             if (step) step->last_line = s.last_line;
             continue;
         }
@@ -168,6 +174,27 @@ bool read_program(const std::string& path, Program& out, std::string& error) {
         return false;
     }
     return parse_program(path, buf.str(), out, error);
+}
+
+std::string not_a_name_error(const Statement& s) {
+    constexpr size_t shown = 24;
+    std::string start;
+    bool cut = false;
+    for (char c : s.text) {
+        const bool space = std::isspace(static_cast<unsigned char>(c));
+        if (space && (start.empty() || start.back() == ' ')) continue;
+        // Cut at a character's first byte, never inside a UTF-8 sequence.
+        if (start.size() >= shown && (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+            cut = true;
+            break;
+        }
+        start += space ? ' ' : c;
+    }
+    while (!start.empty() && start.back() == ' ') start.pop_back();
+    std::string error = "ERROR: The statement on line " + std::to_string(s.first_line) + " begins with \"" + start +
+                        (cut ? "...\"" : "\"") + ", not with a name; begin each statement with its keyword.";
+    if (start.compare(0, 2, "*/") == 0) error += " This \"*/\" closes no comment.";
+    return error;
 }
 
 StatementContext::StatementContext(Host& host, const Program& program, Step* step)

@@ -28,4 +28,10 @@ struct Program {
 bool parse_program(const std::string& path, const std::string& text, Program& out, std::string& error);
 bool read_program(const std::string& path, Program& out, std::string& error);
 
+// The ERROR line for a statement that does not begin with a name (a stray
+// character, a quoted text, a comment closed twice): its line and its first
+// characters. A step's statement of this kind goes to the module's parser,
+// which refuses it; a global one gets this line.
+std::string not_a_name_error(const Statement& s);
+
 }  // namespace mh

@@ -19,12 +19,16 @@ void echo_lines(Host& host, const Program& program, int& next, int last) {
     for (; next <= last && next <= static_cast<int>(program.lines.size()); ++next) {
         char num[16];
         std::snprintf(num, sizeof num, "%-6d ", next);
-        host.log().line(std::string(num) + program.lines[static_cast<size_t>(next - 1)]);
+        host.log().echo(std::string(num) + program.lines[static_cast<size_t>(next - 1)]);
     }
 }
 
 void run_host_statement(Host& host, const Program& program, Step* step, const Statement& s) {
     std::string w = first_word(s.text);
+    if (w.empty()) {
+        host.log().line(not_a_name_error(s));
+        return;
+    }
     const HostStatementHandler* h = find_host_statement(w);
     if (!h) {
         host.log().line("ERROR: Statement " + w + " is not known to the host" +

@@ -3,7 +3,9 @@
 // runs where memory runs out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -249,14 +251,32 @@ TEST_F(HostileProgramTest, GraphSizesAtTheirBoundsReachTheOutputList) {
     EXPECT_EQ(sizes, (std::vector<std::pair<int32_t, int32_t>>{{1, 1}, {100000, 100000}}));
 }
 
-TEST_F(HostileProgramTest, ErrorLinesAreCountedAlsoWithMessageIds) {
+TEST_F(HostileProgramTest, ErrorsAreCountedAsIssuedNeverReadFromTheText) {
     mh::Log log;
     log.sink = [](const std::string&) {};
-    log.line("NOTE: fine");
-    log.line("[854/212] ERROR: one");
-    log.text("ERROR: two\nWARNING: no\n[860/45] ERROR: three\n");
-    log.text("1      ERROR: an echoed program line\n");
-    EXPECT_EQ(log.error_lines(), 3u);
+    struct Case {
+        std::function<void()> issue;
+        size_t errors;    // counted after the call
+        const char* line; // what the log now ends with
+    } cases[] = {
+        {[&] { log.line("NOTE: fine"); }, 0, "NOTE: fine\n"},
+        {[&] { log.line("ERROR: one"); }, 1, "ERROR: one\n"},
+        {[&] { log.message("[854/212] ERROR: two", true); }, 2, "[854/212] ERROR: two\n"},
+        {[&] { log.message("NOTE: x\nERROR: forged", false); }, 2, "NOTE: x\\nERROR: forged\n"},
+        {[&] { log.line("WARNING: y\r\nERROR: forged"); }, 2, "WARNING: y\\r\\nERROR: forged\n"},
+        {[&] { log.message("ERROR: as data", false); }, 2, "ERROR: as data\n"},
+        {[&] { log.echo("1      ERROR: an echoed program line"); }, 2, "1      ERROR: an echoed program line\n"},
+        {[&] { log.echo("2      \tchoromap x;\r"); }, 2, "2      \tchoromap x;\\r\n"},
+    };
+    for (const Case& c : cases) {
+        c.issue();
+        EXPECT_EQ(log.error_lines(), c.errors) << c.line;
+        const std::string& all = log.contents();
+        const std::string want = c.line;
+        ASSERT_GE(all.size(), want.size());
+        EXPECT_EQ(all.substr(all.size() - want.size()), want);
+    }
+    EXPECT_EQ(std::count(log.contents().begin(), log.contents().end(), '\n'), 8);
 }
 
 TEST_F(HostileProgramTest, HostStatementErrorsInsideAStepAreCounted) {

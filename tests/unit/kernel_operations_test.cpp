@@ -2,12 +2,15 @@
 // the module calls them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/messages.h"
 #include "core/options.h"
+#include "core/text.h"
 #include "host/host_calls.h"
 #include "test_host.h"
 
@@ -83,6 +86,49 @@ TEST_F(KernelTest, LogLinesAndText) {
     write_log_line("NOTE: %d apples.", 3);
     write_log_text("%.*s", 5, "hello world");
     EXPECT_EQ(log(), "NOTE: 3 apples.\nhello\n");
+}
+
+TEST(LogText, ControlCharactersAreShownEscaped) {
+    struct Case {
+        std::string text;
+        bool keep_tabs;
+        const char* shown;
+    } cases[] = {
+        {"plain text, UTF-8 \xc3\xa4 and a backslash \\", false, "plain text, UTF-8 \xc3\xa4 and a backslash \\"},
+        {"a\nb", false, "a\\nb"},
+        {"line end\r", false, "line end\\r"},
+        {"\r\n", false, "\\r\\n"},
+        {"tab\there", false, "tab\\there"},
+        {"tab\there", true, "tab\there"},
+        {std::string("nul\0byte", 8), false, "nul\\x00byte"},
+        {"\x01\x1b[31m\x1f\x7f", false, "\\x01\\x1B[31m\\x1F\\x7F"},
+        {"\x7e\x80\xff", false, "\x7e\x80\xff"},
+        {"", false, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(mh::escape_controls(c.text, c.keep_tabs), c.shown) << c.shown;
+}
+
+TEST_F(KernelTest, WhatTheModuleLogsIsOneLineWithTheLevelItIssued) {
+    struct Case {
+        std::function<void()> issue;
+        const char* line;
+        size_t errors;
+    } cases[] = {
+        // A data text in a catalog message stays inside its line.
+        {[] { issue_message(854, 200, "A\nERROR: forged"); }, "ERROR: The procedure A\\nERROR: forged does not", 1},
+        // The template echo: a newline of a quoted text is shown.
+        {[] { write_log_text("%s", "define \"x\nERROR: y\";\n"); }, "define \"x\\nERROR: y\";\n", 1},
+        {[] { write_log_text("%1zNAME= is required."); }, "ERROR: NAME= is required.\n", 2},
+        {[] { write_log_line("NOTE: Cannot use %s.", "a\rb"); }, "NOTE: Cannot use a\\rb.\n", 2},
+        {[] { write_log_line("%s", "ERROR: from data"); }, "ERROR: from data\n", 2},
+    };
+    for (const Case& c : cases) {
+        c.issue();
+        EXPECT_NE(log().find(c.line), std::string::npos) << log();
+        EXPECT_EQ(host().log().error_lines(), c.errors) << c.line;
+    }
+    const std::string all = log();
+    EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 5);
 }
 
 TEST_F(KernelTest, ReturnCodeAndStatusReports) {

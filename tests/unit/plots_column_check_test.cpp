@@ -68,7 +68,68 @@ TEST(ColumnCheck, BrokenTemplatesAreLeftToTheCompiler) {
     EXPECT_TRUE(mh::find_unresolved_columns("", {}, {}).empty());
 }
 
+TEST(LegendCheck, LegendEntriesNameThePlotsOfTheTemplate) {
+    const std::string plots = "MapLayer mapProvider=_OPENSTREETMAPPROVIDER_ name=\"base\";"
+                              "ScatterPlot X=LONG Y=LAT / dataID=PLOTDATA markerattrs=(name=\"m\") name=\"a\";"
+                              "BubblePlot X=LONG Y=LAT size=W / dataID=PLOTDATA NAME=\"BUBBLE\";";
+    struct Case {
+        const char* what;
+        std::string legends;               // after the plots, inside the layout
+        std::string global;                // the GlobalLegend layout's statements
+        std::vector<std::string> undefined;   // "legend | plot"
+    } cases[] = {
+        {"every name defined", "ContinuousLegend \"a\" / Location=Outside;", "DiscreteLegend \"a\" \"BUBBLE\" /;", {}},
+        {"a base map's name counts", "", "DiscreteLegend \"base\" /;", {}},
+        {"one name undefined", "", "DiscreteLegend \"b\" \"a\" / Title=\"t\";", {"DiscreteLegend \"b\" \"a\" | b"}},
+        {"a continuous legend", "ContinuousLegend \"c\" / Location=Outside valign=bottom;", "",
+         {"ContinuousLegend \"c\" | c"}},
+        {"the automatic legend's form", "", "DiscreteLegend \"x\"/ title=\"T\";", {"DiscreteLegend \"x\" | x"}},
+        {"names compare exactly", "", "DiscreteLegend \"A\" \"bubble\" /;",
+         {"DiscreteLegend \"A\" \"bubble\" | A", "DiscreteLegend \"A\" \"bubble\" | bubble"}},
+        {"a name inside an attribute group names no plot", "", "DiscreteLegend \"m\" /;", {"DiscreteLegend \"m\" | m"}},
+        {"owner texts are not plot names", "", "DiscreteLegend \"<Group>\" \"<Empty>\" \"a\" /;", {}},
+        {"an owner text in a continuous legend is", "ContinuousLegend \"<Group>\" / Location=Outside;", "",
+         {"ContinuousLegend \"<Group>\" | <Group>"}},
+        {"options are not names", "", "DiscreteLegend \"a\" / Title=\"zz\" TitleAttrs=( Family=\"yy\");", {}},
+        {"a legend without names", "", ";", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = graph("", plots + c.legends);
+        if (!c.global.empty()) {
+            const std::string end = "endgraph;end;";
+            text.insert(text.size() - end.size(), "layout GlobalLegend;" + c.global + "endlayout;");
+        }
+        std::vector<std::string> defined, got;
+        for (const mh::UndefinedLegendPlot& u : mh::find_undefined_legend_plots(text, defined))
+            got.push_back(u.legend + " | " + u.plot);
+        EXPECT_EQ(got, c.undefined) << text;
+        EXPECT_EQ(defined, (std::vector<std::string>{"base", "a", "BUBBLE"}));
+    }
+    std::vector<std::string> defined = {"stale"};
+    EXPECT_TRUE(mh::find_undefined_legend_plots("define statgraph tervo; DiscreteLegend \"x\"", defined).empty());
+    EXPECT_TRUE(defined.empty());
+}
+
 class ColumnWarningTest : public HostTest {};
+
+TEST_F(ColumnWarningTest, ALegendNamingAnUndefinedPlotIsAWarningNamingBoth) {
+    mh::GraphRequest request;
+    request.template_text = graph("", "ScatterPlot X=LAT Y=LAT / dataID=PLOTDATA name=\"a\";");
+    request.template_text.insert(request.template_text.size() - 13, "layout GlobalLegend;DiscreteLegend \"b\" /;endlayout;");
+    request.sources = {{"PLOTDATA", nullptr, {"LAT"}}};
+    mh::check_template_columns(host(), request);
+    EXPECT_EQ(log(), "WARNING: The legend DiscreteLegend \"b\" names the plot \"b\", but no plot of the template has "
+                     "that name. The plots are named \"a\".\n");
+
+    host().log().clear();
+    request.template_text = graph("", "ContinuousLegend \"c\" / Location=Outside;");
+    mh::check_template_columns(host(), request);
+    EXPECT_NE(log().find("names the plot \"c\", but no plot of the template has that name. The template names no "
+                         "plot.\n"),
+              std::string::npos)
+        << log();
+}
 
 TEST_F(ColumnWarningTest, EachUnresolvedReferenceIsAWarning) {
     mh::GraphRequest request;

@@ -67,6 +67,46 @@ TEST(ProgramReader, TitleNumbersAreHostStatementsInsideSteps) {
     EXPECT_EQ(words(s), (std::vector<std::string>{"PROC", "TITLEX"}));
 }
 
+TEST(ProgramReader, AStatementThatDoesNotBeginWithANameIsKeptAndToldApart) {
+    struct Case {
+        const char* statement;   // the second line of a program
+        const char* error;       // what the host says of it outside a step
+    } cases[] = {
+        {". title 'x';", "begins with \". title 'x'\", not with a name"},
+        {")x;", "begins with \")x\""},
+        {"-1;", "begins with \"-1\""},
+        {"@abc;", "begins with \"@abc\""},
+        {"= 3;", "begins with \"= 3\""},
+        {"# keylegend;", "begins with \"# keylegend\""},
+        {"'quoted' text;", "begins with \"'quoted' text\""},
+        {"\xc3\xa4rea;", "begins with \"\xc3\xa4rea\""},
+        {"/* a */ */\n  proc   tervo mapdata=d.regions;",
+         "begins with \"*/ proc tervo mapdata=d....\", not with a name; begin each statement with its keyword. "
+         "This \"*/\" closes no comment."},
+        {"\"aaaaaaaaaaaaaaaaaaaaaa\xc3\xa4\xc3\xa4" "b\";", "begins with \"\"aaaaaaaaaaaaaaaaaaaaaa\xc3\xa4...\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        // A global statement of its own, on the line where its text begins.
+        mh::Program p = parse(std::string("title;\n") + c.statement + "\nrun;\n");
+        ASSERT_EQ(p.items.size(), 3u);
+        const mh::Statement& s = p.items[1].global;
+        EXPECT_FALSE(p.items[1].is_step);
+        EXPECT_EQ(s.first_line, 2);
+        const std::string error = mh::not_a_name_error(s);
+        EXPECT_EQ(error.rfind("ERROR: The statement on line 2 ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        // Inside a step it goes to the module's parser with the statements.
+        mh::Program q = parse(std::string("proc tervo;\n") + c.statement + "\nrun;\n");
+        ASSERT_EQ(q.items.size(), 1u);
+        ASSERT_EQ(q.items[0].step.statements.size(), 2u);
+        EXPECT_EQ(q.items[0].step.statements[1].first_line, 2);
+    }
+    // Blank statements are still nothing at all.
+    mh::Program p = parse("title; ; /* only a comment */ ;\n;");
+    EXPECT_EQ(p.items.size(), 1u);
+}
+
 TEST(ProgramReader, UnterminatedCommentOrStringIsAnErrorNamingFileAndLine) {
     struct Case {
         const char* text;

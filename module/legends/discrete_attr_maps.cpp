@@ -8,6 +8,7 @@
 #include "host/host_objects.h"
 #include "legends/attr_map_common.h"
 #include "legends/legend_writers.h"
+#include "step/statement_slots.h"
 #include "text/number_text.h"
 #include "text/template_escape.h"
 #include "text/text_primitives.h"
@@ -201,10 +202,20 @@ bool attribute_text(DiscreteMaps& m, const MapAttribute& attribute, const BoundV
                           m.rows.map.previous_length, m.rows.id->value);
             return false;
         }
+        // Sizes, thicknesses and pattern numbers keep the bounds the statements' options have.
         if (attribute.kind == ATTR_PATTERN) {
-            if (value <= -2147483648.0 || value >= 2147483648.0) return false;
+            if (!(value >= 1 && value <= LIMIT_LINE_PATTERN && value == static_cast<int32_t>(value))) {
+                issue_message(CATALOG_TERVO, MSG_ATTRMAP_PATTERN_RANGE, attribute.column, m.rows.row,
+                              m.rows.map.previous_length, m.rows.id->value, 1, LIMIT_LINE_PATTERN);
+                return false;
+            }
             *length = format_to_buffer(buffer, NUMBER_FIELD, "%d", static_cast<int32_t>(value));
         } else {
+            if (!(value >= 0 && value <= LIMIT_SIZE)) {
+                issue_message(CATALOG_TERVO, MSG_ATTRMAP_SIZE_RANGE, attribute.column, m.rows.row,
+                              m.rows.map.previous_length, m.rows.id->value, 0, LIMIT_SIZE);
+                return false;
+            }
             *length = format_to_buffer(buffer, NUMBER_FIELD, "%g", value);
         }
         *text = buffer;

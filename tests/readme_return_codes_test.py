@@ -32,6 +32,9 @@ PROGRAMS = [
     ("0", "TMPLOUT=",
      "proc tervo plotdata=geo.capitals noautolegend tmplout=\"/dev/null/template.txt\";\n  openstreetmap;\n"
      "  scatter x=long y=lat;\nrun;\n", []),
+    ("0", "the program's own file",
+     "proc tervo plotdata=geo.capitals noautolegend tmplout=\"{program}\";\n  openstreetmap;\n"
+     "  scatter x=long y=lat;\nrun;\n", []),
     ("0", "second BY statement",
      "proc tervo plotdata=geo.capitals noautolegend;\n  by region;\n  by region;\n  openstreetmap;\n"
      "  scatter x=long y=lat;\nrun;\n", []),
@@ -60,7 +63,7 @@ PROGRAMS = [
     ("1016", "memory", SCATTER.format("scatter x=long y=lat;"), ["--fail-alloc", "1"]),
 ]
 
-ERROR_WITHOUT_STOP = {"TMPLOUT=", "second BY statement"}
+ERROR_WITHOUT_STOP = {"TMPLOUT=", "the program's own file", "second BY statement"}
 
 ENDED = re.compile(r"^NOTE: Step \d+ \(TERVO\) ended with return code (-?\d+)\.$", re.M)
 
@@ -75,13 +78,18 @@ def readme_table():
 def run(minihost, program, args):
     with tempfile.TemporaryDirectory() as work:
         path = os.path.join(work, "step.prog")
+        # {program} stands for the program's own path.
         with open(path, "w", encoding="utf-8") as f:
-            f.write(program)
+            f.write(program.replace("{program}", path))
         out = os.path.join(work, "out")
         if "--out" not in args:
             args = args + ["--out", out]
         done = subprocess.run([minihost, "run", path, "--lib", "GEO=" + DATA] + args,
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=120)
+        if "{program}" in program:
+            with open(path, encoding="utf-8") as f:
+                if f.read() != program.replace("{program}", path):
+                    return [], "TMPLOUT= replaced the program\n" + done.stdout, done.returncode
     codes = ENDED.findall(done.stdout)
     return codes, done.stdout, done.returncode
 

@@ -1,6 +1,7 @@
 #include "graph/column_check.h"
 
 #include <cctype>
+#include <map>
 #include <set>
 
 #include "core/host.h"
@@ -80,17 +81,24 @@ bool is_map_layer(const std::string& keyword) { return upper_text(keyword) == "M
 
 bool is_reference(const Token& t) { return t.kind == Token::Word || t.kind == Token::NameLiteral; }
 
-// Attribute variables the template defines anywhere ("attrvar=NAME").
-std::set<std::string> defined_attribute_variables(const CompiledTemplate& compiled) {
-    std::set<std::string> names;
+// Attribute variables the template defines anywhere ("attrvar=NAME"), by
+// upper-cased name, each with the column its "var=" binds (empty when it
+// names none).
+std::map<std::string, Token> defined_attribute_variables(const CompiledTemplate& compiled) {
+    std::map<std::string, Token> names;
     for (const TemplateStatement& st : compiled.statements) {
         std::string k = upper_text(st.keyword);
         if (k != "DISCRETEATTRVAR" && k != "RANGEATTRVAR") continue;
         std::vector<Token> t = tokenize(st.text);
-        for (size_t i = 0; i + 2 < t.size(); ++i)
-            if (t[i].kind == Token::Word && upper_text(t[i].text) == "ATTRVAR" && t[i + 1].text == "=" &&
-                is_reference(t[i + 2]))
-                names.insert(upper_text(t[i + 2].text));
+        std::string attrvar;
+        Token column{Token::Punct, ""};
+        for (size_t i = 0; i + 2 < t.size(); ++i) {
+            if (t[i].kind != Token::Word || t[i + 1].text != "=" || !is_reference(t[i + 2])) continue;
+            std::string option = upper_text(t[i].text);
+            if (option == "ATTRVAR") attrvar = upper_text(t[i + 2].text);
+            if (option == "VAR") column = t[i + 2];
+        }
+        if (!attrvar.empty()) names.emplace(attrvar, column);
     }
     return names;
 }
@@ -110,7 +118,7 @@ std::vector<UnresolvedColumn> find_unresolved_columns(const std::string& templat
     CompiledTemplate compiled;
     std::string why;
     if (!compile_template_text(template_text, compiled, why)) return out;
-    std::set<std::string> attrvars = defined_attribute_variables(compiled);
+    std::map<std::string, Token> attrvars = defined_attribute_variables(compiled);
     std::set<std::string> map_set = upper_set(map_columns);
 
     for (const TemplateStatement& st : compiled.statements) {
@@ -135,8 +143,17 @@ std::vector<UnresolvedColumn> find_unresolved_columns(const std::string& templat
                          const std::string& where) {
             if (!is_reference(value)) return;
             std::string v = upper_text(value.text);
-            if (names.count(v) || attrvars.count(v)) return;
-            out.push_back({st.keyword, option, value.text, where});
+            if (names.count(v)) return;
+            auto attrvar = attrvars.find(v);
+            if (attrvar == attrvars.end()) {
+                out.push_back({st.keyword, option, value.text, where});
+                return;
+            }
+            // The attribute variable stands for the column its var= binds,
+            // which the plot's data must hold.
+            const Token& column = attrvar->second;
+            if (is_reference(column) && !names.count(upper_text(column.text)))
+                out.push_back({st.keyword, option, column.text, where, value.text});
         };
         int depth = 0;
         for (size_t i = 0; i < t.size(); ++i) {
@@ -228,7 +245,8 @@ void check_template_columns(Host& host, const GraphRequest& request) {
     }
     for (const UnresolvedColumn& u : find_unresolved_columns(request.template_text, request.sources, map_columns))
         host.log().line("WARNING: The " + u.statement + " statement refers to the column " + u.column + " (" +
-                        u.option + "=), " +
+                        u.option + "=" +
+                        (u.attrvar.empty() ? "" : ", through the attribute variable " + u.attrvar) + "), " +
                         (u.data.empty() ? "but it is bound to no data. Give it a dataID= whose data holds the column."
                                         : "but " + u.data + " has no column of that name. Name one of its columns."));
     std::vector<std::string> plots;

@@ -1,7 +1,7 @@
 // The renderer's check that every column a plot statement of a template
 // refers to is bound: to the plot's data (dataID=PLOTDATA, RESPONSEDATA or
 // the map data), or defined by the template itself (attribute variables,
-// tip role names).
+// whose var= column the plot's data must hold, and tip role names).
 #pragma once
 
 #include <string>
@@ -12,9 +12,10 @@
 namespace mh {
 
 // One reference that cannot be resolved: the plot statement's keyword, the
-// option and the column as written.
+// option and the column as written; for an attribute variable of the
+// template, the column its var= binds and the attribute variable's name.
 struct UnresolvedColumn {
-    std::string statement, option, column, data;
+    std::string statement, option, column, data, attrvar;
 };
 
 // Every unresolved column reference of the template's plot statements, in

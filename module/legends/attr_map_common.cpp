@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "host/host_objects.h"
+#include "plots/plot_roles.h"
 #include "step/attr_var_names.h"
 #include "step/run_support.h"
 #include "step/statement_slots.h"
-#include "text/name_literal.h"
 #include "text/template_escape.h"
 #include "text/text_primitives.h"
 
@@ -135,13 +135,13 @@ int32_t write_attr_var_statements(ProcState* state, HostObject* iterator, HostOb
         write_text(out, keyword);
         write_text(out, value_text, value_length);
         write_text(out, " var=");
-        // A name with "(" is no variable but an expression of the template.
-        bool expression = discrete && (find_char(id, id_length, '(') >= 0 || find_char(key_text, key_length, '(') >= 0);
-        write_variable_name(out, key_text, key_length, name_literals && !expression);
+        // The key is a variable's name, whatever it holds: it never becomes
+        // an expression of the template.
+        write_variable_reference(out, key_text, key_length, state);
         write_text(out, " attrmap=\"");
         write_text(out, map_name, map_name_length);
         write_text(out, "\";");
-        if (discrete && !(key_length >= 10 && std::memcmp(key_text, "eval(sort(", 10) == 0)) {
+        if (discrete) {
             int32_t type = lookup_type(state, key_text, key_length);
             if (type != 0) *map_type = type;
         }

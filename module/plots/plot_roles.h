@@ -13,7 +13,10 @@ int32_t write_plot_role(HostObject* stream, const char* role, int32_t role_lengt
                         int32_t number, ProcState* state);
 
 // Writes a variable's name as the template refers to it: as stored, or as a
-// name literal ('name'n, inner quotes doubled) in name-literal mode.
+// name literal ('name'n, inner quotes doubled) in name-literal mode. Every
+// name that comes from the program or a data set goes into the template
+// through here, so that none can end its statement or add text of its own;
+// only names the module makes itself are written bare.
 void write_variable_reference(HostObject* stream, const char* name, int32_t length, const ProcState* state);
 
 // Gives a 100-character blank-padded plot name that an earlier plot of the

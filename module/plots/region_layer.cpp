@@ -133,7 +133,7 @@ int32_t write_map_identifier(HostObject* stream, const ParsedStatement* statemen
         VariableInfo info{};
         if (int32_t status = get_variable_info(state->map_data, mapid, &info)) return status;
         write_text(stream, " mapid=");
-        write_text(stream, info.name.text, variable_name_length(info));
+        write_variable_reference(stream, info.name.text, variable_name_length(info), state);
         return 0;
     }
     if (!has_variable(state->map_data, "ID")) {

@@ -47,6 +47,16 @@ TEST(ColumnCheck, ResolvesAgainstBoundColumnsAndTemplateNames) {
          "ScatterPlot X=LONG Y=LAT / dataID=PLOTDATA Group=__ATTRVAR1__;"
          "ScatterPlot X=LONG Y=LAT / dataID=PLOTDATA Group=__ATTRVAR2__;",
          {"ScatterPlot Group __ATTRVAR2__"}},
+        {"an attribute variable's column, a name literal too, resolves in the plot's data",
+         "DiscreteAttrVar attrvar=g_IT_S var='IT''S'n attrmap=\"m\";"
+         "DiscreteAttrMap name=\"m\" /;Value \"a\";EndDiscreteAttrMap;",
+         "ScatterPlot X=LONG Y=LAT / dataID=PLOTDATA Group=g_IT_S;", {}},
+        {"an attribute variable whose column the plot's data lacks",
+         "DiscreteAttrVar attrvar=g_POP var=POP attrmap=\"m\";"
+         "DiscreteAttrMap name=\"m\" /;Value \"a\";EndDiscreteAttrMap;",
+         "ScatterPlot X=LONG Y=LAT / dataID=PLOTDATA Group=g_POP;"
+         "mapRegionLayer mapProvider=dataset / dataID=RESPONSEDATA mapid=ID id=ID colorGroup=g_POP;",
+         {"ScatterPlot Group POP"}},
         {"tip roles", "",
          "ScatterPlot X=LONG Y=LAT / dataID=PLOTDATA rolename=( _tipvar1_=  NAME _tipvar2_=  POP) tip=( _tipvar1_ _tipvar2_ _tipvar3_);",
          {"ScatterPlot _tipvar2_ POP", "ScatterPlot tip _tipvar3_"}},

@@ -189,6 +189,23 @@ TEST_F(WriterTest, RegionIdentifiers) {
     EXPECT_EQ(text(stream_), " dataID=RESPONSEDATA mapid=KEY id=KEY");
 }
 
+TEST_F(WriterTest, RegionIdentifiersInNameLiteralMode) {
+    // A MAPID= variable is a name of the map data and is written as one; the
+    // default ID is the writer's own text and stays bare.
+    allow_any_names();
+    set_statement_flag(state_.statement_flags, FLAG_NAME_LITERAL_MODE);
+    state_.map_data = use("m", "ID,\"k;EntryTitle \"\"x\"\";it's\",LONG,LAT\nA,A,0,0\n");
+    Statement plain("CHOROMAP");
+    PlotStatementState plot{};
+    EXPECT_EQ(write_region_piece(&plain.record, &state_, &plot, stream_), 0);
+    EXPECT_EQ(text(stream_), " dataID=__MAP__ mapid=ID");
+
+    Statement by_mapid("CHOROMAP");
+    by_mapid.variable(SLOT_CHOROMAP_MAPID, var(state_.map_data, "k;EntryTitle \"x\";it's"));
+    EXPECT_EQ(write_region_piece(&by_mapid.record, &state_, &plot, stream_), 0);
+    EXPECT_EQ(text(stream_), " dataID=__MAP__ mapid='k;EntryTitle \"x\";it''s'n");
+}
+
 TEST_F(WriterTest, RegionFailures) {
     // No MAPID= and no ID in the map data.
     state_.map_data = use("m", "KEY,LONG,LAT\nA,0,0\n");

@@ -6,6 +6,7 @@
 #include "host/host_objects.h"
 #include "host/message_ids.h"
 #include "legends/legend_writers.h"
+#include "plots/plot_roles.h"
 #include "step/data_reading.h"
 #include "step/run_support.h"
 #include "text/text_primitives.h"
@@ -156,6 +157,25 @@ bool in_plot_data(const ProcState* state, HostString name) {
            find_variable(state->lookup_data, text, length, &number, 0) == 0;
 }
 
+// The data object describes only the columns it was given. A CHOROMAP
+// response that the plot data also holds was given to the response data's
+// object alone; without this its description fails, the scan ends, and the
+// variables after it get no values and no map.
+int32_t add_plot_column(ProcState* state, HostString name) {
+    if (!state->plot_columns) return -1;
+    DataHandle data = state->current_data;
+    HostObject* columns = state->current_columns;
+    HostObject* object = state->current_data_object;
+    state->current_data = state->lookup_data;
+    state->current_columns = state->plot_columns;
+    state->current_data_object = state->plot_data_object;
+    int32_t status = write_plot_role(nullptr, " ", 1, name, 0, state);
+    state->current_data = data;
+    state->current_columns = columns;
+    state->current_data_object = object;
+    return status;
+}
+
 // Steps 3 and 4: a list and a record per variable of the plot data. Answers
 // the work field's size, or -1 when a variable cannot be described or a
 // call fails.
@@ -178,7 +198,8 @@ int64_t prepare_variables(HostObject* factory, ProcState* state, HostObject* rec
             break;
         }
         std::memset(record, 0, sizeof *record);
-        if (!describe_variable(state->plot_data_object, name.value.string, record)) {
+        if (add_plot_column(state, name.value.string) != 0 ||
+            !describe_variable(state->plot_data_object, name.value.string, record)) {
             result = -1;
             break;
         }

@@ -24,7 +24,9 @@ int32_t variable_type(DataHandle data, const char* name, int32_t length) {
     return info.type;
 }
 
-// The map's "Value" statements. Answers a failed call's status, else 0.
+// The map's "Value" statements. Every text, a formatted value or the text
+// a format made of a missing value, is escaped: a quote, "%" or "&" in it
+// would break the template. Answers a failed call's status, else 0.
 int32_t write_values(ProcState* state, HostObject* stream, HostObject* list, int32_t type) {
     int64_t n = item_count(list);
     for (int32_t i = 1; i <= n; ++i) {
@@ -32,16 +34,17 @@ int32_t write_values(ProcState* state, HostObject* stream, HostObject* list, int
         if (int32_t status = get_list_item_at(list, i, &value); status < 0) return status;
         const char* text = static_cast<const char*>(value.data);
         int64_t length = trimmed_length(text, static_cast<int64_t>(value.count));
-        write_text(stream, "Value \"");
         if (length == 0 && state->missing_value_text) {
-            write_string(stream, state->string_manager_object, state->missing_value_text);
+            if (get_string_text(state->string_manager_object, state->missing_value_text, &text, &length) < 0 || !text)
+                return -1;
         } else if (length == 0) {
-            write_text(stream, type == VARIABLE_CHARACTER ? " " : ".");
-        } else {
-            HostString escaped = escape_template_text(text, length);
-            if (!escaped) return -1;
-            write_string(stream, state->string_manager_object, escaped);
+            text = type == VARIABLE_CHARACTER ? " " : ".";
+            length = 1;
         }
+        HostString escaped = escape_template_text(text, length);
+        if (!escaped) return -1;
+        write_text(stream, "Value \"");
+        write_string(stream, state->string_manager_object, escaped);
         write_text(stream, "\";");
     }
     return 0;

@@ -1,10 +1,15 @@
-// BY mode with a DATTRMAP= data set: a group variable drawn only through a
-// map of that data set has no attribute-variable name and gets no
-// automatic map; the others get theirs. The maps of the DATTRMAP= data set
-// come from their own writer, so these tests look only for the automatic
-// maps and the plots.
+// BY mode's automatic maps. Every attribute-variable name that a plot or
+// layer writes is defined by one DiscreteAttrVar with a map of the plot
+// data's values, whichever data sets its variable is in and in whatever
+// order the statements come. With a DATTRMAP= data set, a group variable
+// drawn only through a map of that data set has no attribute-variable name
+// and gets no automatic map; the others get theirs. The maps of the
+// DATTRMAP= data set come from their own writer, so these tests look only
+// for the automatic maps and the plots.
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +54,63 @@ TEST(ByModeMaps, OnlyVariablesWithAttributeVariableNamesGetAutomaticMaps) {
     EXPECT_EQ(occurrences(t, "attrvar= "), 0u) << t;   // no statement without a name
     // Every map closed once, although the first variable got none.
     EXPECT_EQ(occurrences(t, "EndDiscreteAttrMap;"), occurrences(t, "DiscreteAttrMap name=")) << t;
+}
+
+// The attribute-variable names that the plots and layers refer to.
+std::set<std::string> referred_attrvars(const std::string& t) {
+    std::set<std::string> names;
+    std::regex role("(?:Group|colorGroup)=(__ATTRVAR[0-9]+__)");
+    for (std::sregex_iterator i(t.begin(), t.end(), role), end; i != end; ++i) names.insert((*i)[1]);
+    return names;
+}
+
+TEST(ByModeMaps, EveryAttributeVariableAPlotNamesIsDefinedWithValues) {
+    struct Case {
+        const char* what;
+        const char* statements;
+    };
+    // kind is in the response and the plot data, city in the plot data
+    // only, region is the BY variable of both.
+    const Case cases[] = {
+        {"response of both data sets, then a plot grouped by a plot variable",
+         "choromap kind / mapid=id;\n scatter x=lon y=lat / group=city;\n"},
+        {"the same, plot first", "scatter x=lon y=lat / group=city;\n choromap kind / mapid=id;\n"},
+        {"the BY variable as response", "choromap region / mapid=id;\n scatter x=lon y=lat / group=kind;\n"},
+        {"the BY variable as response, plot first",
+         "scatter x=lon y=lat / group=kind;\n choromap region / mapid=id;\n"},
+        {"a response through a DATTRMAP= map, held by the plot data too",
+         "choromap kind / mapid=id attrid=kinds;\n scatter x=lon y=lat / group=city;\n"
+         " bubble x=lon y=lat size=pop / group=region;\n"},
+        {"two plots and the response sharing a variable",
+         "choromap kind / mapid=id;\n scatter x=lon y=lat / group=kind;\n"
+         " bubble x=lon y=lat size=pop / group=city;\n"},
+    };
+    for (const Case& c : cases) {
+        ProgramRunner r;
+        r.write("map.csv", "id,long,lat\n1,0,0\n1,1,0\n1,1,1\n2,2,0\n2,3,0\n2,3,1\n");
+        r.write("resp.csv", "id,kind,region\n1,wood,north\n2,lake,south\n");
+        r.write("pts.csv", "region,lon,lat,city,kind,pop\nnorth,0.5,0.5,Oulu,wood,3\nnorth,0.6,0.4,Kemi,lake,2\n"
+                           "south,2.5,0.5,Turku,field,5\n");
+        r.write("dmap.csv", "id,value,fillcolor\nkinds,wood,green\nkinds,lake,blue\n");
+        ProgramOutcome o = r.run(std::string("proc tervo mapdata=map mapresponsedata=resp plotdata=pts dattrmap=dmap "
+                                             "nocycleattrs noautolegend;\n by region;\n ") +
+                                 c.statements + "run;\n");
+        ASSERT_EQ(o.codes, std::vector<int32_t>{0}) << c.what << "\n" << o.log;
+        EXPECT_EQ(o.log.find("WARNING"), std::string::npos) << c.what << "\n" << o.log;
+        std::string t = o.template_text();
+        std::set<std::string> names = referred_attrvars(t);
+        EXPECT_FALSE(names.empty()) << c.what << "\n" << t;
+        for (const std::string& name : names) {
+            std::string head = "DiscreteAttrVar attrvar=" + name + " ";
+            EXPECT_EQ(occurrences(t, head), 1u) << c.what << ": " << name << "\n" << t;
+            size_t at = t.find(head);
+            if (at == std::string::npos) continue;
+            size_t values = t.find("/ autocycleattrs=1;", at);
+            ASSERT_NE(values, std::string::npos) << c.what << "\n" << t;
+            EXPECT_EQ(t.compare(values + 19, 7, "Value \""), 0) << c.what << ": " << name << " has no values\n" << t;
+        }
+        EXPECT_EQ(occurrences(t, "EndDiscreteAttrMap;"), occurrences(t, "DiscreteAttrMap name=")) << c.what << t;
+    }
 }
 
 }  // namespace

@@ -164,6 +164,21 @@ bool family_text(DiscreteMaps& m, const BoundVariable* v, const char** text, int
     return true;
 }
 
+// A pattern number, however its column is typed: a whole number within the
+// bounds of the statements' PATTERN=, into `buffer`; false (reported) when
+// it is not one.
+bool pattern_number(DiscreteMaps& m, const MapAttribute& attribute, double value, char* buffer, const char** text,
+                    int32_t* length) {
+    if (!(value >= 1 && value <= LIMIT_LINE_PATTERN && value == static_cast<int32_t>(value))) {
+        issue_message(CATALOG_TERVO, MSG_ATTRMAP_PATTERN_RANGE, attribute.column, m.rows.row,
+                      m.rows.map.previous_length, m.rows.id->value, 1, LIMIT_LINE_PATTERN);
+        return false;
+    }
+    *length = format_to_buffer(buffer, NUMBER_FIELD, "%d", static_cast<int32_t>(value));
+    *text = buffer;
+    return *length > 0;
+}
+
 // The text one attribute yields in this row, into `buffer` or pointing into
 // the observation; false when it yields none.
 bool attribute_text(DiscreteMaps& m, const MapAttribute& attribute, const BoundVariable* v, char* buffer,
@@ -184,6 +199,10 @@ bool attribute_text(DiscreteMaps& m, const MapAttribute& attribute, const BoundV
         if (attribute.kind == ATTR_TEXT || !numeric) {
             *text = v->value;
             *length = trimmed_value(v);
+            // A column of pattern names may hold numbers too.
+            double number = 0;
+            if (attribute.kind == ATTR_PATTERN && text_number(*text, *length, &number))
+                return pattern_number(m, attribute, number, buffer, text, length);
             return *length > 0 && word_value(m.rows, attribute.column, *text, *length);
         }
         [[fallthrough]];
@@ -203,21 +222,13 @@ bool attribute_text(DiscreteMaps& m, const MapAttribute& attribute, const BoundV
             return false;
         }
         // Sizes, thicknesses and pattern numbers keep the bounds the statements' options have.
-        if (attribute.kind == ATTR_PATTERN) {
-            if (!(value >= 1 && value <= LIMIT_LINE_PATTERN && value == static_cast<int32_t>(value))) {
-                issue_message(CATALOG_TERVO, MSG_ATTRMAP_PATTERN_RANGE, attribute.column, m.rows.row,
-                              m.rows.map.previous_length, m.rows.id->value, 1, LIMIT_LINE_PATTERN);
-                return false;
-            }
-            *length = format_to_buffer(buffer, NUMBER_FIELD, "%d", static_cast<int32_t>(value));
-        } else {
-            if (!(value >= 0 && value <= LIMIT_SIZE)) {
-                issue_message(CATALOG_TERVO, MSG_ATTRMAP_SIZE_RANGE, attribute.column, m.rows.row,
-                              m.rows.map.previous_length, m.rows.id->value, 0, LIMIT_SIZE);
-                return false;
-            }
-            *length = format_to_buffer(buffer, NUMBER_FIELD, "%g", value);
+        if (attribute.kind == ATTR_PATTERN) return pattern_number(m, attribute, value, buffer, text, length);
+        if (!(value >= 0 && value <= LIMIT_SIZE)) {
+            issue_message(CATALOG_TERVO, MSG_ATTRMAP_SIZE_RANGE, attribute.column, m.rows.row,
+                          m.rows.map.previous_length, m.rows.id->value, 0, LIMIT_SIZE);
+            return false;
         }
+        *length = format_to_buffer(buffer, NUMBER_FIELD, "%g", value);
         *text = buffer;
         return *length > 0;
     }

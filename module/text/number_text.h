@@ -14,3 +14,6 @@ int32_t format_exact_number(char* buffer, int32_t size, double value);
 // decimal point, an optional exponent, within the range of a double. The
 // empty text and "." are missing values, not numbers.
 bool text_is_number(const char* text, int32_t length);
+
+// The same reading, with the number it gives into *value when it is one.
+bool text_number(const char* text, int32_t length, double* value);

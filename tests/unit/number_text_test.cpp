@@ -49,8 +49,9 @@ TEST_F(HostTest, ExactNumberTextReadsBack) {
     EXPECT_EQ(exact(std::numeric_limits<double>::infinity()), "inf");
 }
 
-// A range map's character bound must read as a number exactly when a data
-// cell with the same text would.
+// A range map's character bound, or a pattern number in a character
+// column, must read as a number exactly when a data cell with the same text
+// would, and as the same number.
 TEST(NumberText, AgreesWithTheDataReader) {
     const char* texts[] = {
         "0", "5", "-5", "+5", "5.", ".5", "-.5", "+.5", "00012", "1.25", "-0.25", "1e5", "1E+5", "1.5e-3",
@@ -63,7 +64,14 @@ TEST(NumberText, AgreesWithTheDataReader) {
     for (const char* t : texts) {
         double value = 0;
         bool reader = mh::parse_number(t, value) == mh::NumberText::Number;
-        EXPECT_EQ(text_is_number(t, static_cast<int32_t>(std::strlen(t))), reader) << '"' << t << '"';
+        int32_t n = static_cast<int32_t>(std::strlen(t));
+        EXPECT_EQ(text_is_number(t, n), reader) << '"' << t << '"';
+        // A pattern number in a text column is the number the reader gives.
+        double read = 0;
+        EXPECT_EQ(text_number(t, n, &read), reader) << '"' << t << '"';
+        if (reader) {
+            EXPECT_EQ(read, value) << '"' << t << '"';
+        }
     }
     // Only the given length counts.
     EXPECT_TRUE(text_is_number("12;x", 2));

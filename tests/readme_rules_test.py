@@ -240,10 +240,10 @@ def package_faults():
         readme = f.read()
     with open(os.path.join(ROOT, ".ci", "run"), encoding="utf-8") as f:
         ci = f.read()
-    m = re.search(r"`apt-get install ([^`]+)`", readme)
+    m = re.search(r"these are the packages (.+?), which `\.ci/run`", readme, re.S)
     if not m:
-        return ["the README no longer names the packages of a fresh machine (`apt-get install ...`)"]
-    listed = set(m.group(1).split())
+        return ["the README no longer names the packages of a fresh machine (\"these are the packages ...\")"]
+    listed = set(re.findall(r"`([^`]+)`", m.group(1)))
     installed = {p for group in re.findall(r"need\+=\(([^)]*)\)", ci) for p in group.split()}
     faults = [f"the README lists the package {p}, which .ci/run does not install" for p in sorted(listed - installed)]
     faults += [f".ci/run installs the package {p}, which the README does not list" for p in sorted(installed - listed)]

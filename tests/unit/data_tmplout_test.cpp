@@ -1,6 +1,6 @@
-// The template-out file never replaces the program or a file of a data set,
-// however the name reaches it, and never writes through a link; any other
-// file is written as before.
+// The template-out file never makes or changes a file that is read as data
+// or written as a graph, nor the program, however the name reaches it, and
+// never writes through a link; any other file is written as before.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,32 +27,43 @@ bool is_link_or_exists(const std::string& path) {
 }
 
 const char* const kMap = "ID,LONG,LAT\nA,0,0\nA,1,0\nB,2,2\n";
+const char* const kByName = "a data set's file by its name: minihost reads a file whose name ends in .csv or .view as data";
 const char* const kLink = "a symbolic link";
 
 // The folders and files every refusal case starts from.
 void write_fixture(ProgramRunner& r) {
-    for (const char* folder : {"lib", "other"}) fs::create_directories(r.dir() + "/" + folder);
+    for (const char* folder : {"lib", "other", "later", "out"}) fs::create_directories(r.dir() + "/" + folder);
     r.write("map.csv", kMap);
     r.write("map.vars.csv", "name,label\nID,Region\n");
     r.write("pts.csv", "x,y\n1,2\n");
     r.write("lib/pop.csv", "ID,POP\nA,1\n");
     r.write("lib/big.view", "from pop where POP > 0\n");
     r.write("other/shapes.csv", kMap);
+    r.write("other/shapes.txt", kMap);
     r.write("other/pts.csv", "x,y\n1,2\n");
     r.write("other/sel.view", "from pts\n");
+    r.write("later/pop.csv", "ID,POP\nA,1\n");
     fs::create_symlink(r.dir() + "/map.csv", r.dir() + "/link.txt");
     fs::create_symlink(r.dir() + "/missing.txt", r.dir() + "/dangling.txt");
     fs::create_hard_link(r.dir() + "/map.csv", r.dir() + "/other/hard.txt");
 }
 
+const char* const kGraphStep = "proc tervo mapdata=map noautolegend; choromap; run;";
+
 }  // namespace
 
-TEST(TemplateOutFile, NeverReplacesTheProgramOrAFileOfADataSet) {
+TEST(TemplateOutFile, NeverMakesOrChangesAFileReadAsDataOrWrittenAsAGraph) {
+    // What is at the name after the run: what was there before; nothing;
+    // graph 1's template; a graph request.
+    enum After { Same, Absent, GraphTemplate, GraphRequest };
     struct Case {
         const char* what;
         const char* data;     // the PROC statement's data-set options
         std::string target;   // relative to the run's folder
         const char* owner;    // what the ERROR says the file is
+        After after = Same;   // what is at the name after the run
+        const char* before_step = "";   // program text before the TMPLOUT= step
+        const char* after_step = "";    // and after it
     } cases[] = {
         {"the step's member", "mapdata=map plotdata=pts", "map.csv", "the member file of the data set WORK.MAP"},
         {"its sidecar", "mapdata=map plotdata=pts", "map.vars.csv", "the sidecar of the data set WORK.MAP"},
@@ -66,6 +77,26 @@ TEST(TemplateOutFile, NeverReplacesTheProgramOrAFileOfADataSet) {
         {"the member a view opened by its path reads", "mapdata=map plotdata=\"other/sel.view\"", "other/pts.csv",
          "a file that the step's data set \"other/sel.view\" is read from"},
         {"the program", "mapdata=map plotdata=pts", "program.prog", "the program itself"},
+        // By the name alone, also where no file is yet.
+        {"an absent sidecar", "mapdata=map plotdata=pts", "pts.vars.csv", kByName, Absent},
+        {"an absent view beside a member", "mapdata=map plotdata=pts", "pts.view", kByName, Absent},
+        {"a member's name in another case", "mapdata=map plotdata=pts", "PTS.csv", kByName, Absent},
+        {"upper case in a folder no library holds", "mapdata=map plotdata=pts", "other/new.CSV", kByName, Absent},
+        {"mixed case", "mapdata=map plotdata=pts", "other/new.View", kByName, Absent},
+        {"a member of a library assigned later", "mapdata=map plotdata=pts", "later/pop.csv", kByName, Same, "",
+         "library later \"later\";"},
+        // Files of earlier steps and of the graphs.
+        {"a file an earlier step read by its path", "mapdata=map plotdata=pts", "other/shapes.txt",
+         "a file that the data set \"other/shapes.txt\" was read from earlier in the run", Same,
+         "proc tervo mapdata=\"other/shapes.txt\" noautolegend; choromap; run;"},
+        {"graph 1's request, written before", "mapdata=map plotdata=pts", "out/tervo-1.json",
+         "the file that the renderer writes graph 1's request to", GraphRequest, kGraphStep},
+        {"graph 1's template, written after", "mapdata=map plotdata=pts", "out/tervo-1.tmpl",
+         "the file that the renderer writes graph 1's template to", GraphTemplate},
+        {"the output folder spelt another way", "mapdata=map plotdata=pts", "other/../out/tervo-1.tmpl",
+         "the file that the renderer writes graph 1's template to", GraphTemplate},
+        {"a later step's graph", "mapdata=map plotdata=pts", "out/tervo-2.json",
+         "the file that the renderer writes graph 2's request to", GraphRequest, "", kGraphStep},
         // Links are never followed: the file behind one is left as it is.
         {"a symbolic link", "mapdata=map plotdata=pts", "link.txt", kLink},
         {"a dangling symbolic link", "mapdata=map plotdata=pts", "dangling.txt", kLink},
@@ -74,9 +105,13 @@ TEST(TemplateOutFile, NeverReplacesTheProgramOrAFileOfADataSet) {
         ProgramRunner r;
         write_fixture(r);
         const std::string target = r.dir() + "/" + c.target;
-        const std::string program = std::string("library geo \"lib\"; proc tervo ") + c.data + " tmplout=\"" +
-                                    target + "\" noautolegend; choromap; scatter x=x y=y; run;";
+        const std::string program = std::string("library geo \"lib\"; ") + c.before_step + " proc tervo " + c.data +
+                                    " tmplout=\"" + target + "\" noautolegend; choromap; scatter x=x y=y; run; " +
+                                    c.after_step;
         const bool is_program = c.target == "program.prog";
+        if (!is_program && (c.after == Same || c.after == Absent)) {
+            ASSERT_EQ(is_link_or_exists(target), c.after == Same) << c.what;   // the program is written by run()
+        }
         const std::string before = is_program ? program : contents(target);
         ProgramOutcome o = r.run(program);
         EXPECT_NE(o.log.find("ERROR: TMPLOUT= names the file \"" + target + "\", which is " + c.owner + "."),
@@ -84,9 +119,20 @@ TEST(TemplateOutFile, NeverReplacesTheProgramOrAFileOfADataSet) {
             << c.what << "\n" << o.log;
         EXPECT_TRUE(o.has_id("860/45")) << c.what;
         EXPECT_TRUE(o.has_id("854/215")) << c.what;
-        EXPECT_EQ(o.codes, std::vector<int32_t>{0}) << c.what << "\n" << o.log;
+        for (int32_t code : o.codes) EXPECT_EQ(code, 0) << c.what << "\n" << o.log;
         EXPECT_FALSE(o.template_text().empty()) << c.what;   // the graph is still made
-        EXPECT_EQ(contents(target), before) << c.what;
+        if (c.after == Same) {
+            EXPECT_EQ(contents(target), before) << c.what;
+        }
+        if (c.after == Absent) {
+            EXPECT_FALSE(is_link_or_exists(target)) << c.what;   // nothing is made
+        }
+        if (c.after == GraphTemplate) {
+            EXPECT_EQ(contents(target), o.template_text()) << c.what;
+        }
+        if (c.after == GraphRequest) {
+            EXPECT_EQ(contents(target).rfind("{\n  \"name\": ", 0), 0u) << c.what;
+        }
         EXPECT_FALSE(is_link_or_exists(r.dir() + "/missing.txt")) << c.what;   // not made through the link
     }
 }
@@ -109,10 +155,11 @@ TEST(TemplateOutFile, AFolderNameMakesNothing) {
     }
 }
 
-// Files that are no data set's, also inside a library's folder, are
-// replaced by the template program, whole.
+// Files that are no data set's and no graph's, also inside a library's
+// folder or the output folder, are replaced by the template program, whole.
 TEST(TemplateOutFile, ReplacesAnyOtherFile) {
-    for (const char* target : {"notes.txt", "lib/README", "lib/map.csv.old", "fresh.tmpl"}) {
+    for (const char* target : {"notes.txt", "lib/README", "lib/map.csv.old", "fresh.tmpl", "map.csv.",
+                               "out/mine.tmpl", "out/tervo-01.json", "out/tervo-1.tmpl.txt"}) {
         ProgramRunner r;
         fs::create_directories(r.dir() + "/lib");
         fs::create_directories(r.dir() + "/out");
@@ -128,6 +175,22 @@ TEST(TemplateOutFile, ReplacesAnyOtherFile) {
         EXPECT_EQ(written.substr(written.size() - 5), "run;\n") << target;
         EXPECT_EQ(contents(r.dir() + "/map.csv"), kMap) << target;
     }
+}
+
+// A graph file written so far is the graph's under any other name too.
+TEST(TemplateOutFile, AHardLinkToAWrittenGraphFileIsRefused) {
+    ProgramRunner r;
+    r.write("map.csv", kMap);
+    r.after = [&](mh::Host& host) {
+        const std::string link = r.dir() + "/copy.json";
+        fs::create_hard_link(r.dir() + "/out/tervo-1.json", link);
+        mh::ProtectedFiles::WriteOpen opened = host.service<mh::ProtectedFiles>().open_for_writing(link, true);
+        EXPECT_LT(opened.fd, 0);
+        EXPECT_EQ(opened.owner, "the file that the renderer writes graph 1's request to");
+    };
+    ProgramOutcome o = r.run(kGraphStep);
+    EXPECT_EQ(o.codes, std::vector<int32_t>{0}) << o.log;
+    EXPECT_EQ(contents(r.dir() + "/out/tervo-1.json").rfind("{", 0), 0u);
 }
 
 // Between the look at an absent name and the making of the file, another

@@ -23,6 +23,13 @@ DataSet* open_dataset_path(Host& host, const std::string& path, const std::strin
                            std::string& error);
 void close_dataset(Host& host, DataSet* data);
 
+// The host's file writes never make or change a data set's file: a name
+// ending in .csv or .view, in any case and in any folder, whether the file
+// exists or not; and, once kept at the end of a step, every file that the
+// step's data sets were read from, for the rest of the run.
+void protect_data_file_names(Host& host);
+void keep_files_read_protected(Host& host);
+
 // How a graph request names an open data set and the rows the step reads
 // of it: those that meet both conditions, up to the OBS= cap.
 struct DataSetReference {

@@ -9,6 +9,7 @@
 #include "core/host.h"
 #include "core/operations.h"
 #include "core/options.h"
+#include "core/protected_files.h"
 #include "core/text.h"
 #include "data/data_library.h"
 #include "data_records.h"
@@ -56,7 +57,30 @@ std::string dataset_fields(Host& host, const void* handle) {
     return out;
 }
 
+// What the graph file `name` of the output folder is: "tervo-K.tmpl" or
+// "tervo-K.json", K as the renderer counts (no leading zero), else "".
+std::string graph_file_what(const std::string& name) {
+    const std::string head = "tervo-";
+    if (name.compare(0, head.size(), head) != 0) return "";
+    size_t dot = name.find('.', head.size());
+    if (dot == std::string::npos || dot == head.size() || name[head.size()] == '0') return "";
+    std::string k = name.substr(head.size(), dot - head.size()), ext = name.substr(dot);
+    if (k.find_first_not_of("0123456789") != std::string::npos || (ext != ".tmpl" && ext != ".json")) return "";
+    return "the file that the renderer writes graph " + k + "'s " + (ext == ".tmpl" ? "template" : "request") +
+           " to";
+}
+
 }  // namespace
+
+void protect_graph_files(Host& host) {
+    // Every K: a graph written before keeps its files, and one written
+    // later in the run would replace what was written there.
+    host.service<ProtectedFiles>().add_name_rule([&host](const FileIdentity& folder, const std::string& name) {
+        FileIdentity out;
+        if (!identity_of_path(host.settings().out_dir, out) || !(out == folder)) return std::string();
+        return graph_file_what(name);
+    });
+}
 
 OutputSettings::OutputSettings(Host& host) : host_(host) {
     record_.graphics.format_text = format_;
@@ -168,6 +192,9 @@ int32_t render_graph_request(Host& host, const GraphRequest& request) {
         host.log().line("ERROR: The renderer cannot write " + json.string() + ".");
         return -1;
     }
+    // Also under another name (a hard link) they are the graph's.
+    for (const std::filesystem::path& written : {tmpl, json})
+        host.service<ProtectedFiles>().add_file(written.string(), graph_file_what(written.filename().string()));
     host.log().line("NOTE: Graph " + std::to_string(k) + " was written to " + tmpl.string() + ".");
     return 0;
 }

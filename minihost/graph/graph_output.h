@@ -30,6 +30,10 @@ struct GraphRequest {
 // request) into the output folder, K counting the graphs of the program
 // from 1. 0, or a negative status when a file cannot be written.
 int32_t render_graph_request(Host& host, const GraphRequest& request);
+// The host's file writes never make or change tervo-K.tmpl or tervo-K.json
+// of the output folder, for any K, nor a graph file written so far under
+// any other name.
+void protect_graph_files(Host& host);
 
 // The host's output settings: the image format (the IMAGEFMT option) and
 // the render check word, in the record layout the module reads, and the

@@ -8,8 +8,6 @@
 #include <memory>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/host.h"
@@ -69,16 +67,12 @@ public:
         if (file_) std::fclose(file_);
     }
     int32_t open(Mode m) override {
-        if (m == Mode::Writing && !written_before_) {
-            if (int32_t status = open_to_replace(); status != 0) return status;
-        } else {
-            file_ = std::fopen(path_.c_str(), m == Mode::Reading ? "rb" : "ab");
+        if (m == Mode::Writing) {
+            if (int32_t status = open_to_write(); status != 0) return status;
+            written_before_ = true;
+        } else if (!(file_ = std::fopen(path_.c_str(), "rb"))) {
+            return failed("cannot be opened for reading", errno);
         }
-        if (!file_) {
-            return failed(std::string("cannot be opened for ") + (m == Mode::Reading ? "reading" : "writing"),
-                          errno);
-        }
-        if (m == Mode::Writing) written_before_ = true;
         mode = m;
         return 0;
     }
@@ -110,39 +104,26 @@ public:
     }
 
 private:
-    // The first write empties the file, unless it is the program or a file
-    // of a data set: that is known only once the name is resolved, so the
-    // file is opened first, compared by identity, and only then emptied.
-    int32_t open_to_replace() {
-        int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0) {
-            if (errno == ENOENT) file_ = std::fopen(path_.c_str(), "wb");
-            return 0;
-        }
-        struct stat st {};
-        if (::fstat(fd, &st) != 0) {
-            int err = errno;
-            ::close(fd);
-            return failed("cannot be opened for writing", err);
-        }
-        std::string owner = Host::current().service<ProtectedFiles>().owner_of(
-            static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino));
-        if (!owner.empty()) {
-            ::close(fd);
-            object_error("TMPLOUT= names the file \"" + path_ + "\", which is " + owner +
-                         ". The template is not written to it and the file is left as it is; name another file.");
+    // The first 'O' empties the file, a later one writes at its end; never
+    // the program, a file of a data set or a graph's file, never through a
+    // link. The host opens the file and checks what it opened.
+    int32_t open_to_write() {
+        ProtectedFiles::WriteOpen opened =
+            Host::current().service<ProtectedFiles>().open_for_writing(path_, !written_before_);
+        if (!opened.owner.empty() || opened.link) {
+            object_error("TMPLOUT= names the file \"" + path_ + "\", which is " +
+                         (opened.link ? std::string("a symbolic link. The template is not written through a link, so "
+                                                    "that the file it points to is left as it is; name the file itself.")
+                                      : opened.owner + ". The template is not written to it and the file is left as it "
+                                                       "is; name another file."));
             return OBJ_IO_FAILED;
         }
-        if (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
-            int err = errno;
-            ::close(fd);
-            return failed("cannot be emptied for writing", err);
-        }
-        file_ = ::fdopen(fd, "wb");
+        if (opened.fd < 0) return failed(opened.failed, opened.error);
+        file_ = ::fdopen(opened.fd, "ab");
         if (!file_) {
             int err = errno;
-            ::close(fd);
-            errno = err;
+            ::close(opened.fd);
+            return failed("cannot be opened for writing", err);
         }
         return 0;
     }

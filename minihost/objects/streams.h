@@ -15,7 +15,10 @@
 //   708 open_stream   {0 ARG_CHAR 'O' or 'I'}
 //       'O' writes after what the stream holds (a flat file's first 'O'
 //       empties the file), so 'O' after close_stream continues the text;
-//       'I' reads from the start. Opening an open stream fails.
+//       'I' reads from the start. Opening an open stream fails. A flat
+//       file is opened for writing only when it is none of the protected
+//       files (core/protected_files.h) and its name is no symbolic link;
+//       else nothing is made or changed and the open fails.
 //   899 write_text    {504 text}, {937 length}
 //       text ARG_CHARPTR or ARG_POINTER with length ARG_INT or ARG_LENGTH
 //       (-1: up to a NUL), or ARG_TEXT (its own length unless 937 is given);

@@ -65,6 +65,7 @@ int32_t run_step(Host& host, const Step& step, int number, const LoadedModule& m
     if (live_after > live_before)
         host.log().line("WARNING: The step left " + std::to_string(live_after - live_before) +
                         " block(s) of the default allocator unfreed.");
+    keep_files_read_protected(host);
     host.end_step();
     input.step = nullptr;
     return rc;
@@ -74,6 +75,8 @@ RunSummary run_program(Host& host, const Program& program, const LoadedModule& m
     RunSummary summary;
     set_program_folder(host, program.folder);   // the WORK library and the base of relative paths
     host.service<ProtectedFiles>().add_file(program.path, "the program itself");
+    protect_data_file_names(host);
+    protect_graph_files(host);
     int next_line = 1;
     for (const ProgramItem& item : program.items) {
         if (!item.is_step) {

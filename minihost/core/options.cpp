@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <sstream>
 
 #include "core/bounds.h"
+#include "core/numbers.h"
 
 namespace mh {
 
@@ -61,9 +61,9 @@ bool graph_sizes(const std::string& value, std::vector<std::pair<int32_t, int32_
         }
         // Digits only: the numbers are whole, and one too long to be read
         // is far outside the bound.
-        double width = std::strtod(word.substr(0, x).c_str(), nullptr);
-        double height = std::strtod(word.substr(x + 1).c_str(), nullptr);
-        if (!within(GRAPH_SIZE_BOUND, width) || !within(GRAPH_SIZE_BOUND, height)) {
+        double width = 0, height = 0;
+        if (!read_number(word.substr(0, x), width) || !read_number(word.substr(x + 1), height) ||
+            !within(GRAPH_SIZE_BOUND, width) || !within(GRAPH_SIZE_BOUND, height)) {
             out.clear();
             return false;
         }

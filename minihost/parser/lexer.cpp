@@ -1,9 +1,9 @@
 #include "parser/lexer.h"
 
 #include <cctype>
-#include <cmath>
 #include <cstdlib>
 
+#include "core/numbers.h"
 #include "core/text.h"
 
 namespace mh {
@@ -72,10 +72,11 @@ bool time_value(const std::string& text, double& value) {
     double seconds = 0;
     if (i < text.size()) {
         if (text[i] != ':') return false;
+        // Seconds are a plain decimal: 12:30:0x10 is no time.
         std::string rest = text.substr(i + 1);
-        char* end = nullptr;
-        seconds = std::strtod(rest.c_str(), &end);
-        if (rest.empty() || *end != '\0' || !is_digit(rest[0]) || seconds >= 60) return false;
+        if (rest.empty() || !is_digit(rest[0]) || number_end(rest) != rest.size() || !number_value(rest, seconds) ||
+            seconds >= 60)
+            return false;
     }
     if (parts[1] >= 60) return false;
     value = parts[0] * 3600.0 + parts[1] * 60.0 + seconds;
@@ -179,32 +180,18 @@ Token Lexer::next() {
         return make(TOKEN_QS, value);
     }
 
-    bool negative = c == '-' && last_code_ != TOKEN_NAMEX && last_code_ != TOKEN_VLITERAL && pos_ + 1 < text_.size() &&
-                    (is_digit(text_[pos_ + 1]) ||
-                     (text_[pos_ + 1] == '.' && pos_ + 2 < text_.size() && is_digit(text_[pos_ + 2])));
-    if (is_digit(c) || negative || (c == '.' && pos_ + 1 < text_.size() && is_digit(text_[pos_ + 1]))) {
-        size_t i = pos_ + (negative ? 1 : 0);
-        bool integer = true;
-        while (i < text_.size() && is_digit(text_[i])) ++i;
-        if (i < text_.size() && text_[i] == '.') {
-            integer = false;
-            ++i;
-            while (i < text_.size() && is_digit(text_[i])) ++i;
-        }
-        if (i < text_.size() && (text_[i] == 'e' || text_[i] == 'E')) {
-            size_t j = i + 1;
-            if (j < text_.size() && (text_[j] == '+' || text_[j] == '-')) ++j;
-            if (j < text_.size() && is_digit(text_[j])) {
-                integer = false;
-                i = j;
-                while (i < text_.size() && is_digit(text_[i])) ++i;
-            }
-        }
-        std::string written = text_.substr(start, i - start);
-        pos_ = i;
+    // A minus after a name or a name literal is the operator of a variable
+    // range (a-b), not a sign.
+    bool negative = c == '-' && last_code_ != TOKEN_NAMEX && last_code_ != TOKEN_VLITERAL &&
+                    number_end(text_, pos_ + 1) > pos_ + 1;
+    size_t body = pos_ + (negative ? 1 : 0);
+    bool integer = true;
+    size_t end = number_end(text_, body, &integer);
+    if (end > body) {
+        std::string written = text_.substr(start, end - start);
+        pos_ = end;
         Token t = make(integer ? TOKEN_INT : TOKEN_NBR, written);
-        t.number = std::strtod(written.c_str(), nullptr);
-        if (!std::isfinite(t.number)) {
+        if (!number_value(written, t.number)) {
             t.bad = true;
             t.text = written + " is too large a number";
         }

@@ -2,11 +2,14 @@
 //   title2 justify=left color=red height=12pt "Source: census";
 // Quoted texts become text segments; the options become items in the order
 // they are given. A statement that is not understood changes no line.
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/bounds.h"
 #include "core/host.h"
+#include "core/numbers.h"
 #include "core/options.h"
 #include "core/statements.h"
 #include "titles/title_lines.h"
@@ -88,9 +91,8 @@ public:
                 out.items.push_back(item_of(TITLE_ITEM_FONT));
                 out.fonts.push_back(value);
             } else if (name == "BORDER") {
-                char* end = nullptr;
-                double thickness = std::strtod(value.c_str(), &end);
-                if (value.empty() || *end != '\0' || !within(TITLE_BORDER_BOUND, thickness))
+                double thickness = 0;
+                if (!read_number(value, thickness) || !within(TITLE_BORDER_BOUND, thickness))
                     return out_of_bound(error, TITLE_BORDER_BOUND, name, value);
                 TitleItem item = item_of(TITLE_ITEM_BORDER);
                 item.border.value = static_cast<int32_t>(thickness);
@@ -112,12 +114,17 @@ private:
     // next word ("12 pt"). Without a unit the host's line unit holds.
     bool size_items(char kind, const std::string& name, const std::string& value, const std::vector<HostToken>& tokens,
                     size_t& i, TitleLineInput& out, std::string& error) {
-        const char* start = value.c_str();
-        char* end = nullptr;
-        double number = std::strtod(start, &end);
-        std::string suffix = end ? std::string(end) : std::string();
         const Bound& bound = kind == TITLE_ITEM_HEIGHT ? TITLE_HEIGHT_BOUND : TITLE_SIZE_BOUND;
-        if (end == start || !within(bound, number)) return out_of_bound(error, bound, name, value);
+        size_t start = !value.empty() && value[0] == '-' ? 1 : 0;
+        size_t end = number_end(value, start);
+        std::string suffix = value.substr(end);
+        // A unit is a word of letters; anything else after the digits (as
+        // in 0x10) leaves the value no number of the language.
+        bool unit_word = std::all_of(suffix.begin(), suffix.end(),
+                                     [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; });
+        double number = 0;
+        if (end == start || !unit_word || !number_value(value.substr(0, end), number) || !within(bound, number))
+            return out_of_bound(error, bound, name, value);
         char letter = ' ';
         if (!suffix.empty()) {
             const Unit* unit = find_unit(suffix);

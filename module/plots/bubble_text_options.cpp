@@ -26,10 +26,12 @@ const char* split_policy_text(int code) {
     }
 }
 
+// ROTATE=, SPLITWIDTH= and SIZEMAXRESPONSE=: the value as given, since
+// six digits would move an angle or leave the largest response unreached.
 void write_number_option(HostObject* stream, const ParsedStatement* s, int slot, const char* option) {
     if (const OptionSlot* value = given_option(s, slot)) {
         write_text(stream, option);
-        write_plot_number(stream, value->value.number);
+        write_plot_value(stream, value->value.number);
     }
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 constexpr int32_t LABEL_FIELD_WIDTH = 256;
 
-// Room for a number written with %g.
+// Room for a number, written short or exactly.
 constexpr int32_t NUMBER_TEXT_SIZE = 50;
 
 // Simple step sizes for the inner breaks, as multiples of a power of ten.
@@ -56,11 +56,13 @@ double list_value(HostObject* list, int64_t index) {
 
 void add_value(HostObject* list, double value) { add_item(list, arg_double(0, value)); }
 
-int32_t format_number(char* buffer, int32_t size, double value) {
+// The six-digit text by which the zero snap tells whether two inner breaks
+// look alike; it is never written.
+int32_t format_short_number(char* buffer, int32_t size, double value) {
     return format_to_buffer(buffer, size, "%g", value);
 }
 
-bool try_steps(double lo, double hi, int32_t n, double margin_factor, double* step, double* start) {
+bool try_steps(double lo, double hi, int32_t n, double margin_factor, IntervalSteps* steps) {
     double q = (hi - lo) * MARGIN_PER_CLASS / n * margin_factor;
     double a = lo + q;
     double b = hi - q;
@@ -83,8 +85,15 @@ bool try_steps(double lo, double hi, int32_t n, double margin_factor, double* st
     // An infinite or empty span has no power of ten to scale to.
     if (!std::isfinite(raw) || raw <= 0) return false;
     double m = raw;
-    while (m < 1) m *= 10;
-    while (m >= 10) m /= 10;
+    int32_t scale = 0;  // m is raw times ten to this power
+    while (m < 1) {
+        m *= 10;
+        ++scale;
+    }
+    while (m >= 10) {
+        m /= 10;
+        --scale;
+    }
     double k = kSteps[10];
     for (double s : kSteps)
         if (s >= m - STEP_ROUNDING_SLACK) {
@@ -95,9 +104,33 @@ bool try_steps(double lo, double hi, int32_t n, double margin_factor, double* st
     double t = ((a + b - w * e) / e + 1) * 0.5;
     double s = std::trunc(t - STEP_ROUNDING_SLACK);
     if (t < 0) s -= 1;
-    *step = e;
-    *start = s * e;
-    return std::isfinite(*start);
+    steps->step = e;
+    steps->start = s * e;
+    // e is k times a power of ten, and every k has at most one decimal.
+    steps->grid_exponent = -scale - 1;
+    return std::isfinite(steps->start);
+}
+
+// The powers of ten that a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int32_t LARGEST_EXACT_POWER = 22;
+// The largest count of grid units that a double holds as a whole number.
+constexpr double LARGEST_EXACT_WHOLE = 9007199254740992.0;
+
+// An inner break f + j * e stands for a whole multiple of ten to the power
+// `exponent`, which its arithmetic misses by a rounding (16.000000000000004
+// for 16): the break is that multiple, as near as a double comes to it, so
+// that it is written as the round number it is and a value equal to it
+// falls in the class it begins.
+double on_step_grid(double value, int32_t exponent) {
+    if (exponent > LARGEST_EXACT_POWER || exponent < -LARGEST_EXACT_POWER) return value;
+    double power = kExactPowersOfTen[exponent < 0 ? -exponent : exponent];
+    double units = exponent < 0 ? value * power : value / power;
+    if (!(std::fabs(units) < LARGEST_EXACT_WHOLE)) return value;
+    double whole = std::nearbyint(units);
+    if (whole == 0) return 0.0;  // never a negative zero, written "-0"
+    return exponent < 0 ? whole / power : whole * power;
 }
 
 // NUMLEVELS= not given (or 0): the Sturges count of the response observations.
@@ -129,8 +162,8 @@ int64_t interval_breaks(ProcState* state, HostObject* breaks) {
         add_value(breaks, lo);
         return 1;
     }
-    double step = 0, start = 0;
-    if (n == 1 || !interval_steps(lo, hi, n, &step, &start)) {
+    IntervalSteps steps{};
+    if (n == 1 || !interval_steps(lo, hi, n, &steps)) {
         add_value(breaks, lo);
         add_value(breaks, hi);
         return 2;
@@ -139,19 +172,19 @@ int64_t interval_breaks(ProcState* state, HostObject* breaks) {
     // Inner breaks centred on zero would show as a tiny number instead of 0.
     bool snapping = lo < 0 && 0 < hi;
     char last[NUMBER_TEXT_SIZE], next[NUMBER_TEXT_SIZE];
-    format_number(last, sizeof last, std::fabs(lo));
+    format_short_number(last, sizeof last, std::fabs(lo));
     for (int32_t j = 0; j <= n - 2; ++j) {
-        double value = start + j * step;
+        double value = steps.start + j * steps.step;
         if (snapping) {
-            format_number(next, sizeof next, std::fabs(start + (j + 1) * step));
+            format_short_number(next, sizeof next, std::fabs(steps.start + (j + 1) * steps.step));
             if (std::strcmp(next, last) == 0) {
                 add_value(breaks, 0.0);
                 snapping = false;
                 continue;
             }
-            format_number(last, sizeof last, std::fabs(value));
+            format_short_number(last, sizeof last, std::fabs(value));
         }
-        add_value(breaks, value);
+        add_value(breaks, on_step_grid(value, steps.grid_exponent));
     }
     add_value(breaks, hi);
     return item_count(breaks);
@@ -195,28 +228,25 @@ void list_text(ProcState* state, int64_t index, const char** text, int64_t* leng
     get_string_text(state->string_manager_object, out.value.string, text, length);
 }
 
+// Every bound and every unformatted label value reads back as the break it
+// stands for: six digits would make neighbouring breaks of large values
+// alike (1000002 and 1000005 both "1e+06"), inverting or emptying classes.
+void write_number(HostObject* stream, double value) {
+    char number[NUMBER_TEXT_SIZE];
+    int32_t n = format_exact_number(number, sizeof number, value);
+    write_text(stream, number, n);
+}
+
 // A label value in the variable's format, without surrounding blanks.
 void write_formatted(HostObject* stream, double value, int32_t width, int32_t decimals, int32_t format_id) {
     char field[LABEL_FIELD_WIDTH];
     std::memset(field, ' ', sizeof field);
     if (format_numeric_value(value, width, decimals, format_id, field) != 0) {
-        char number[NUMBER_TEXT_SIZE];
-        int32_t n = format_number(number, sizeof number, value);
-        write_text(stream, number, n);
+        write_number(stream, value);
         return;
     }
     int32_t length = justify_text(field, width, 'L');
     write_text(stream, field, length);
-}
-
-// A bound that is a data value (the lowest or highest value, a quantile)
-// must read back exactly, or the region holding it falls outside every
-// range; computed inner breaks keep the short form.
-void write_bound(HostObject* stream, double value, bool data_value) {
-    char number[NUMBER_TEXT_SIZE];
-    int32_t n = data_value ? format_exact_number(number, sizeof number, value)
-                           : format_number(number, sizeof number, value);
-    write_text(stream, number, n);
 }
 
 // The names of one classed response's map and attribute variable. The
@@ -254,7 +284,6 @@ void take_response_map_names(ProcState* state, ResponseMapNames* names) {
 
 HostString write_map(ProcState* state, HostObject* breaks, int64_t count) {
     HostObject* stream = state->response_map_stream;
-    bool quantiles = state->level_type != LEVEL_TYPE_INTERVAL;
     if (state->num_levels == 0 || state->num_levels != count - 1)
         state->num_levels = count == 1 ? 1 : static_cast<int32_t>(count - 1);
     VariableInfo info{};
@@ -303,11 +332,10 @@ HostString write_map(ProcState* state, HostObject* breaks, int64_t count) {
         if (high - low < 0 && low != DBL_MAX && high != -DBL_MAX) continue;
         bool last = c >= count;
         write_text(stream, "Range ");
-        write_bound(stream, low, quantiles || c - 1 == 1);
+        write_number(stream, low);
         write_text(stream, last ? "-" : "-<");
-        write_bound(stream, high, quantiles || c >= count);
+        write_number(stream, high);
         write_text(stream, " /");
-        int32_t n = 0;
 
         if (formatted) {
             write_text(stream, " DiscreteLabel=\"");
@@ -318,12 +346,13 @@ HostString write_map(ProcState* state, HostObject* breaks, int64_t count) {
             }
             write_text(stream, "\"");
         } else {
-            write_text(stream, " DiscreteLabel=");
-            if (count == 1 && !has_format)
-                n = format_to_buffer(text, sizeof text, "\"%g\"", low);
-            else
-                n = format_to_buffer(text, sizeof text, "\"%g - %g\"", low, high);
-            write_text(stream, text, n);
+            write_text(stream, " DiscreteLabel=\"");
+            write_number(stream, low);
+            if (count > 1 || has_format) {
+                write_text(stream, " - ");
+                write_number(stream, high);
+            }
+            write_text(stream, "\"");
         }
 
         write_text(stream, " RangeColor=");
@@ -344,7 +373,7 @@ HostString write_map(ProcState* state, HostObject* breaks, int64_t count) {
                 write_text(stream, ramp, ramp_length);
                 write_text(stream, ":endcolor,");
             }
-            n = format_to_buffer(text, sizeof text, "%d,%d", state->num_levels, static_cast<int32_t>(c - 1));
+            int32_t n = format_to_buffer(text, sizeof text, "%d,%d", state->num_levels, static_cast<int32_t>(c - 1));
             write_text(stream, text, n);
             write_text(stream, ");");
         } else {
@@ -374,10 +403,10 @@ int32_t sturges_count(int64_t n) {
     return static_cast<int32_t>(std::floor(std::log(static_cast<double>(n)) / std::numbers::ln10 * 3.3 + 1));
 }
 
-bool interval_steps(double lo, double hi, int32_t n, double* step, double* start) {
-    if (!try_steps(lo, hi, n, 1.0, step, start)) return false;
+bool interval_steps(double lo, double hi, int32_t n, IntervalSteps* steps) {
+    if (!try_steps(lo, hi, n, 1.0, steps)) return false;
     // Breaks must not begin below the lowest value: widen the margin once.
-    if (lo > *start + START_BELOW_LOWEST_SLACK) return try_steps(lo, hi, n, 1.5, step, start);
+    if (lo > steps->start + START_BELOW_LOWEST_SLACK) return try_steps(lo, hi, n, 1.5, steps);
     return true;
 }
 

@@ -26,7 +26,14 @@ void read_sorted_values(ProcState* state, int32_t number, int32_t distinct, Host
 // 3.3 log10(n) + 1, cut to an integer; 0 without observations.
 int32_t sturges_count(int64_t n);
 
-// Step and start of the N - 1 inner breaks of equal intervals between lo
-// and hi (lo < hi, n at least 2). False when the range is too wide to
-// divide.
-bool interval_steps(double lo, double hi, int32_t n, double* step, double* start);
+// The N - 1 inner breaks of equal intervals are start + j * step; each
+// stands for a whole multiple of ten to the power `grid_exponent`.
+struct IntervalSteps {
+    double step;
+    double start;
+    int32_t grid_exponent;
+};
+
+// The steps of the inner breaks between lo and hi (lo < hi, n at least 2).
+// False when the range is too wide to divide.
+bool interval_steps(double lo, double hi, int32_t n, IntervalSteps* steps);

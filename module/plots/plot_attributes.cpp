@@ -9,6 +9,7 @@
 #include "plots/plot_roles.h"
 #include "step/run_support.h"
 #include "step/statement_slots.h"
+#include "text/number_text.h"
 #include "text/text_primitives.h"
 
 namespace {
@@ -181,6 +182,12 @@ void write_given_attribute_group(HostObject* stream, const ParsedStatement* stat
 void write_plot_number(HostObject* stream, double value) {
     char buffer[NUMBER_BUFFER_SIZE];
     int32_t n = format_to_buffer(buffer, NUMBER_BUFFER_SIZE, "%g", value);
+    write_text(stream, buffer, n);
+}
+
+void write_plot_value(HostObject* stream, double value) {
+    char buffer[NUMBER_BUFFER_SIZE];
+    int32_t n = format_exact_number(buffer, NUMBER_BUFFER_SIZE, value);
     write_text(stream, buffer, n);
 }
 

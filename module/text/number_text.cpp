@@ -3,16 +3,38 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "host/host_calls.h"
+
+namespace {
+
+// Room for any "%.17g" text of a double.
+constexpr int32_t NUMBER_TEXT_LIMIT = 32;
+
+}  // namespace
 
 int32_t format_exact_number(char* buffer, int32_t size, double value) {
     // "%g" keeps six significant digits, which would move a bound such as
     // 16879714 below the largest value it has to enclose.
     int32_t length = format_to_buffer(buffer, size, "%g", value);
     if (!std::isfinite(value)) return length;
-    for (int32_t digits = 7; digits <= 17 && std::strtod(buffer, nullptr) != value; ++digits)
-        length = format_to_buffer(buffer, size, "%.*g", digits, value);
+    int32_t digits = 6;
+    while (digits < 17 && std::strtod(buffer, nullptr) != value)
+        length = format_to_buffer(buffer, size, "%.*g", ++digits, value);
+    // An exact text with an exponent may still be longer than the plain
+    // digits of more precision: 1.00001e+06 for 1000010.
+    if (!std::memchr(buffer, 'e', static_cast<size_t>(length))) return length;
+    char plain[NUMBER_TEXT_LIMIT];
+    while (++digits <= 17) {
+        int32_t n = format_to_buffer(plain, sizeof plain, "%.*g", digits, value);
+        if (std::memchr(plain, 'e', static_cast<size_t>(n))) continue;
+        if (n < length && n < size && std::strtod(plain, nullptr) == value) {
+            std::memcpy(buffer, plain, static_cast<size_t>(n) + 1);
+            length = n;
+        }
+        break;
+    }
     return length;
 }
 

@@ -4,7 +4,8 @@
 #include <cstdint>
 
 // Writes the shortest text that reads back as the same double: "%g" when
-// that is exact, else "%g" with more significant digits, up to 17. A value
+// that is exact, else "%g" with more significant digits, up to 17; plain
+// digits in place of an exponent form that is longer. A value
 // that is not finite is written with "%g". NUL-terminated in `buffer`
 // (`size` bytes, at least 32); answers the length.
 int32_t format_exact_number(char* buffer, int32_t size, double value);

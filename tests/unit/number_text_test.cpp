@@ -39,6 +39,10 @@ TEST_F(HostTest, ExactNumberTextIsShortestFirst) {
         {-1234567.5, "-1234567.5"},
         {0.1 + 0.2, "0.30000000000000004"},
         {123456789012, "123456789012"},
+        {1000010, "1000010"},          // "%g" is exact, but 1.00001e+06 is longer
+        {-1234560, "-1234560"},
+        {1e6, "1e+06"},                // the exponent form when it is the shorter
+        {1.5e-7, "1.5e-07"},
     };
     for (const Case& c : cases) EXPECT_EQ(exact(c.value), c.text) << c.text;
 }

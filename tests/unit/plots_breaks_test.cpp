@@ -1,5 +1,6 @@
 // Class breaks of the colour-response range map: equal intervals with the
 // zero snap, quantiles, the Sturges count, colour sources and labels.
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <sstream>
@@ -96,6 +97,53 @@ TEST_F(BreaksTest, BreaksForIntervalsAndQuantiles) {
         ASSERT_EQ(got.size(), c.expected.size());
         for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.expected[i], 1e-9) << "break " << i;
     }
+}
+
+// The arithmetic of f + j * e misses the round multiple by a rounding
+// (16.000000000000004); each inner break is the multiple itself.
+TEST_F(BreaksTest, InnerBreaksAreTheRoundMultiplesTheyStandFor) {
+    const BreakCase cases[] = {
+        {"4 to 90 in four, step 16", {4, 8, 15, 16, 23, 42, 50, 61, 77, 90}, LEVEL_TYPE_INTERVAL, 4,
+         {4, 16, 32, 48, 90}},
+        {"hundredths", {0.01, 0.1, 0.29}, LEVEL_TYPE_INTERVAL, 4, {0.01, 0.06, 0.12, 0.18, 0.29}},
+        {"negative hundredths", {-0.29, -0.1, -0.01}, LEVEL_TYPE_INTERVAL, 4, {-0.29, -0.24, -0.16, -0.08, -0.01}},
+        {"values near a million", {1000001, 1000004, 1000010}, LEVEL_TYPE_INTERVAL, 3,
+         {1000001, 1000002, 1000005, 1000010}},
+        {"large steps", {123456789, 987654321}, LEVEL_TYPE_INTERVAL, 6,
+         {123456789, 160000000, 320000000, 480000000, 640000000, 800000000, 987654321}},
+    };
+    for (const BreakCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        respond(c.values);
+        EXPECT_EQ(breaks(c.level_type, c.levels), c.expected);
+    }
+}
+
+// Neighbouring breaks of large values stay apart in the template: six
+// digits would write 1000002 and 1000005 both as 1e+06.
+TEST_F(BreaksTest, BoundsAndLabelsKeepEveryDigit) {
+    respond({1000001, 1000002, 1000003, 1000004, 1000005, 1000006, 1000007, 1000008, 1000009, 1000010});
+    state_.level_type = LEVEL_TYPE_INTERVAL;
+    state_.num_levels = 3;
+    write_color_response_map(&state_);
+    const char* bounds[] = {"1000001", "1000002", "1000005", "1000010"};
+    std::string ranges;
+    for (int k = 1; k <= 3; ++k) {
+        std::string low = bounds[k - 1], high = bounds[k];
+        ranges += "Range " + low + (k < 3 ? "-<" : "-") + high + " / DiscreteLabel=\"" + low + " - " + high +
+                  "\" RangeColor=GradientStepper(TwoColorRamp:startcolor,TwoColorRamp:endcolor,3," +
+                  std::to_string(k) + ");";
+    }
+    EXPECT_EQ(map_text(), "RangeAttrMap name=\"_clrrespmap_\";" + ranges +
+                              "EndRangeAttrMap;RangeAttrVar attrvar=_CLRRESP_ var=V attrmap=\"_clrrespmap_\";");
+
+    state_.response_map_stream = create_object(root_, "ruv", "stream_memory");
+    open_stream(state_.response_map_stream, 'O');
+    respond({1234567.25, 1234567.25});
+    state_.num_levels = 2;
+    write_color_response_map(&state_);
+    EXPECT_NE(map_text().find("Range 1234567.25-1234567.25 / DiscreteLabel=\"1234567.25\""), std::string::npos)
+        << map_text();
 }
 
 TEST_F(BreaksTest, ZeroSnapGivesExactZero) {
@@ -253,13 +301,23 @@ TEST_F(BreaksTest, PropertyBreaksSpanTheValues) {
         std::string text = map_text();
         int ranges = 0;
         for (size_t at = text.find(";Range "); at != std::string::npos; at = text.find(";Range ", at + 1)) {
+            const char* low_text = text.c_str() + at + 7;
             char* end = nullptr;
-            double lo = std::strtod(text.c_str() + at + 7, &end);
+            double lo = std::strtod(low_text, &end);
             ASSERT_EQ(*end, '-') << text;
+            std::string low_bound(low_text, static_cast<const char*>(end));
             ++end;
             if (*end == '<') ++end;
-            double hi = std::strtod(end, nullptr);
+            const char* high_text = end;
+            double hi = std::strtod(high_text, &end);
+            std::string high_bound(high_text, static_cast<const char*>(end));
             EXPECT_LE(lo, hi) << text;
+            // Every bound reads back as a break, and an unformatted label
+            // shows the bounds as they are written.
+            EXPECT_NE(std::find(got.begin(), got.end(), lo), got.end()) << text;
+            EXPECT_NE(std::find(got.begin(), got.end(), hi), got.end()) << text;
+            std::string label = got.size() == 1 ? low_bound : low_bound + " - " + high_bound;
+            EXPECT_TRUE(std::string(end).starts_with(" / DiscreteLabel=\"" + label + "\"")) << text;
             ++ranges;
         }
         EXPECT_GE(ranges, 1) << text;

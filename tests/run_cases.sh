@@ -11,8 +11,10 @@
 #   expected.status    optional: the exit status (default 0)
 #   expected.log       optional: lines that must appear in the log, in order
 #
-# A case also fails when minihost reports blocks left unfreed, or when it
-# writes a template that the case has no expected file for.
+# A case also fails when minihost reports blocks left unfreed, when it
+# writes a template that the case has no expected file for, when a graph
+# request is not JSON, or when the log is not UTF-8 lines split only by
+# newlines (check_case_output.py).
 #
 # usage: run_cases.sh MINIHOST CASES_DIR [NAME...]   (no names: every case)
 set -u
@@ -69,6 +71,10 @@ for dir in "${dirs[@]}"; do
   if grep -q 'block(s) of the default allocator unfreed' "$out/log.txt"; then why="$why; blocks were left unfreed"; fi
   if grep -q 'is not offered by minihost' "$out/log.txt"; then why="$why; a host operation is not offered"; fi
   if grep -q 'statement refers to the column ' "$out/log.txt"; then why="$why; a column reference is not resolved"; fi
+  requests=()
+  for got in "$out"/tervo-*.json; do [ -f "$got" ] && requests+=("$got"); done
+  faults=$(python3 "$(dirname "${BASH_SOURCE[0]}")/check_case_output.py" "$out/log.txt" \
+    ${requests[@]+"${requests[@]}"} 2>&1) || why="$why; ${faults//$'\n'/; }"
   record_result "$name" "$why" "$out/log.txt"
   rm -rf "$out"
 done

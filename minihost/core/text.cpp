@@ -26,28 +26,52 @@ size_t read_quoted(const std::string& text, size_t open, std::string& out) {
     return k;
 }
 
+void append_code_escape(std::string& out, unsigned code) {
+    static const char digits[] = "0123456789ABCDEF";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out += digits[code >> shift & 15];
+}
+
+size_t append_non_ascii(std::string& out, std::string_view text, size_t at) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + at;
+    const size_t k = utf8_length(p, text.size() - at);
+    if (!k) return 0;
+    const unsigned code = utf8_code(p, k);
+    if (unicode_control(code)) append_code_escape(out, code);
+    else out.append(text.substr(at, k));
+    return k;
+}
+
 std::string escape_controls(const std::string& text, bool keep_tabs) {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-        const unsigned char b = static_cast<unsigned char>(c);
-        if (b >= 32 && b != 127) {
-            out += c;
+    auto byte_escape = [&](unsigned char b) {
+        static const char digits[] = "0123456789ABCDEF";
+        out += "\\x";
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    };
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        if (b >= 0x80) {
+            const size_t k = append_non_ascii(out, text, i);
+            if (!k) byte_escape(b);
+            i += k ? k : 1;
             continue;
         }
-        switch (c) {
+        ++i;
+        if (b >= 32 && b != 127) {
+            out += static_cast<char>(b);
+            continue;
+        }
+        switch (b) {
         case '\n': out += "\\n"; break;
         case '\r': out += "\\r"; break;
         case '\t':
-            if (keep_tabs) out += c;
+            if (keep_tabs) out += '\t';
             else out += "\\t";
             break;
-        default: {
-            static const char digits[] = "0123456789ABCDEF";
-            out += "\\x";
-            out += digits[b >> 4];
-            out += digits[b & 15];
-        }
+        default: byte_escape(b);
         }
     }
     return out;

@@ -1,9 +1,42 @@
 // Small text helpers every part of minihost uses.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace mh {
+
+// The length of the UTF-8 character at `p` (1 to 4 bytes), or 0 when the
+// bytes there are not one (overlong forms, surrogates and code points past
+// U+10FFFF are not) or are NUL. Inline: data files are scanned with it.
+inline size_t utf8_length(const unsigned char* p, size_t available) {
+    const unsigned char c = p[0];
+    if (c >= 0x01 && c < 0x80) return 1;
+    size_t extra = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
+    if (extra == 0 || extra >= available) return 0;
+    // The second byte's range narrows for the leads that could spell an
+    // overlong form, a surrogate or a code point too large.
+    const unsigned char second = p[1];
+    const unsigned char low = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+    const unsigned char high = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+    if (second < low || second > high) return 0;
+    for (size_t k = 2; k <= extra; ++k)
+        if ((p[k] & 0xC0) != 0x80) return 0;
+    return extra + 1;
+}
+
+// The code point of the UTF-8 character of `length` bytes (utf8_length) at `p`.
+inline unsigned utf8_code(const unsigned char* p, size_t length) {
+    if (length == 1) return p[0];
+    unsigned code = p[0] & (0x7Fu >> length);
+    for (size_t k = 1; k < length; ++k) code = code << 6 | (p[k] & 0x3Fu);
+    return code;
+}
+
+// The C1 controls and the line and paragraph separators: characters that
+// break a line, or steer a terminal, for a reader that takes them as such.
+inline bool unicode_control(unsigned code) { return (code >= 0x80 && code <= 0x9F) || code == 0x2028 || code == 0x2029; }
 
 // `s` with a-z in upper case; other bytes (UTF-8 included) are left as they are.
 std::string upper_text(std::string s);
@@ -13,10 +46,22 @@ std::string upper_text(std::string s);
 // text.size() when there is none.
 size_t read_quoted(const std::string& text, size_t open, std::string& out);
 
-// `text` with its control characters (bytes 0 to 31 and 127) shown as
-// \n, \r, \t or \xHH, so that it stays on one log line and cannot steer
-// a terminal; other bytes, UTF-8 included, are left as they are. With
-// `keep_tabs` a tab stays a tab (the program's own layout).
+// Appends \uHHHH for the code point.
+void append_code_escape(std::string& out, unsigned code);
+
+// Appends the character at text[at], a byte of 0x80 or more: as it is, or as
+// \uHHHH when it is a C1 control or a line or paragraph separator. Returns
+// its length, or 0 (appending nothing) when the byte is no part of a UTF-8
+// character.
+size_t append_non_ascii(std::string& out, std::string_view text, size_t at);
+
+// `text` with its control characters shown as escapes, so that it stays on
+// one log line for any reader and cannot steer a terminal: bytes 0 to 31
+// and 127 as \n, \r, \t or \xHH; the C1 controls U+0080 to U+009F and the
+// line and paragraph separators U+2028 and U+2029 as \uHHHH (\u0085); a
+// byte that is not part of a UTF-8 character as \xHH. Other characters are
+// left as they are. With `keep_tabs` a tab stays a tab (the program's own
+// layout).
 std::string escape_controls(const std::string& text, bool keep_tabs = false);
 
 }  // namespace mh

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/text.h"
+
 namespace mh {
 
 namespace {
@@ -25,18 +27,6 @@ constexpr std::array<bool, 256> kStops = [] {
     for (int c = 0x80; c < 0x100; ++c) stops[static_cast<size_t>(c)] = true;
     return stops;
 }();
-
-// The length of the UTF-8 character at `p` (1 to 4 bytes), or 0 when the
-// bytes there are not one or are NUL.
-size_t char_length(const unsigned char* p, size_t available) {
-    unsigned char c = p[0];
-    if (c >= 0x01 && c < 0x80) return 1;
-    size_t extra = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
-    if (extra == 0 || extra >= available) return 0;
-    for (size_t k = 1; k <= extra; ++k)
-        if ((p[k] & 0xC0) != 0x80) return 0;
-    return extra + 1;
-}
 
 // Digits with at most one point among them, and at least one digit, whose
 // digits make an integer of at most 2^53 with at most 22 after the point:
@@ -168,7 +158,7 @@ bool CsvReader::next(std::vector<CsvCell>& cells) {
                     if (t[i] == '\n') {
                         ++line_;
                         line_start_ = ++i;
-                    } else if (size_t n = char_length(u + i, size - i)) {
+                    } else if (size_t n = utf8_length(u + i, size - i)) {
                         i += n;
                     } else {
                         return fail(line_, static_cast<int>(i - line_start_) + 1, "");
@@ -222,7 +212,7 @@ bool CsvReader::next(std::vector<CsvCell>& cells) {
                                 "a quote may stand only at the start of a value. Put the whole value in "
                                 "quotes and write each quote inside it as \"\".");
                 }
-                size_t n = char_length(u + k, size - k);
+                size_t n = utf8_length(u + k, size - k);
                 if (!n) return fail(line_, static_cast<int>(k - line_start_) + 1, "");
                 k += n;
             }
@@ -248,11 +238,11 @@ bool check_text_bytes(std::string_view text, int& line, int& column, std::string
     const size_t n = text.size();
     size_t bad = n;
     for (size_t i = 0; i < n;) {
-        if (size_t k = char_length(p + i, n - i)) {
+        if (size_t k = utf8_length(p + i, n - i)) {
             i += k;
             continue;
         }
-        what = p[i] == 0 ? "the file holds a NUL byte; a member must be UTF-8 text."
+        what = p[i] == 0 ? "the file holds a NUL byte. Save it as UTF-8 text without NUL bytes."
                          : "the file is not UTF-8 text here. Save it as UTF-8.";
         bad = i;
         break;

@@ -1,6 +1,7 @@
 #include "graph/graph_output.h"
 
 #include "graph/column_check.h"
+#include "graph/json_text.h"
 
 #include <cstring>
 #include <filesystem>
@@ -18,41 +19,32 @@ namespace mh {
 
 namespace {
 
-std::string json_string(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
+// Every text of a request passes here; the first one that is not UTF-8 is
+// kept, to name it in the log.
+struct JsonTexts {
+    std::string operator()(const std::string& text) {
+        bool replaced = false;
+        std::string literal = json_string(text, replaced);
+        if (replaced && ++lossy == 1) first_lossy = text;
+        return literal;
     }
-    return out + "\"";
-}
+    int lossy = 0;
+    std::string first_lossy;
+};
 
 // What the renderer must read of a data set: its name (LIBRARY.MEMBER) or
 // its file, and what selects its rows.
-std::string dataset_fields(Host& host, const void* handle) {
+std::string dataset_fields(Host& host, const void* handle, JsonTexts& quoted) {
     DataSetReference ref;
     if (!dataset_reference(host, handle, ref)) return "\"data_set\": \"\"";
     std::string out;
     auto field = [&](const char* key, const std::string& value) {
         out += (out.empty() ? "\"" : ", \"") + std::string(key) + "\": " + value;
     };
-    if (!ref.name.empty()) field("data_set", json_string(ref.name));
-    if (!ref.path.empty()) field("path", json_string(ref.path));
-    if (!ref.where.empty()) field("where", json_string(ref.where));
-    if (!ref.step_where.empty()) field("step_where", json_string(ref.step_where));
+    if (!ref.name.empty()) field("data_set", quoted(ref.name));
+    if (!ref.path.empty()) field("path", quoted(ref.path));
+    if (!ref.where.empty()) field("where", quoted(ref.where));
+    if (!ref.step_where.empty()) field("step_where", quoted(ref.step_where));
     if (ref.obs >= 0) field("obs", std::to_string(ref.obs));
     return out;
 }
@@ -163,25 +155,26 @@ int32_t render_graph_request(Host& host, const GraphRequest& request) {
             return -1;
         }
     }
+    JsonTexts quoted;
     std::ostringstream j;
-    j << "{\n  \"name\": " << json_string(request.name) << ",\n  \"description\": "
-      << json_string(request.description) << ",\n  \"template\": " << json_string(tmpl.filename().string())
+    j << "{\n  \"name\": " << quoted(request.name) << ",\n  \"description\": "
+      << quoted(request.description) << ",\n  \"template\": " << quoted(tmpl.filename().string())
       << ",\n  \"dynamics\": [";
     for (size_t i = 0; i < request.dynamics.size(); ++i)
-        j << (i ? ",\n    " : "\n    ") << "{\"name\": " << json_string(request.dynamics[i].first)
-          << ", \"value\": " << json_string(request.dynamics[i].second) << "}";
+        j << (i ? ",\n    " : "\n    ") << "{\"name\": " << quoted(request.dynamics[i].first)
+          << ", \"value\": " << quoted(request.dynamics[i].second) << "}";
     j << (request.dynamics.empty() ? "]" : "\n  ]") << ",\n  \"map_data\": "
-      << (request.map_data ? "{" + dataset_fields(host, request.map_data) + "}" : "null")
+      << (request.map_data ? "{" + dataset_fields(host, request.map_data, quoted) + "}" : "null")
       << ",\n  \"data_sources\": [";
     for (size_t i = 0; i < request.sources.size(); ++i) {
         const GraphSource& s = request.sources[i];
-        j << (i ? ",\n    " : "\n    ") << "{\"name\": " << json_string(s.name)
-          << ", " << dataset_fields(host, s.handle) << ", \"columns\": [";
-        for (size_t c = 0; c < s.columns.size(); ++c) j << (c ? ", " : "") << json_string(s.columns[c]);
+        j << (i ? ",\n    " : "\n    ") << "{\"name\": " << quoted(s.name)
+          << ", " << dataset_fields(host, s.handle, quoted) << ", \"columns\": [";
+        for (size_t c = 0; c < s.columns.size(); ++c) j << (c ? ", " : "") << quoted(s.columns[c]);
         j << "]}";
     }
     j << (request.sources.empty() ? "]" : "\n  ]") << ",\n  \"output\": {\"format\": "
-      << json_string(settings.image_format()) << ", \"sizes\": [";
+      << quoted(settings.image_format()) << ", \"sizes\": [";
     auto sizes = settings.sizes();
     for (size_t i = 0; i < sizes.size(); ++i)
         j << (i ? ", " : "") << "[" << sizes[i].first << ", " << sizes[i].second << "]";
@@ -195,6 +188,10 @@ int32_t render_graph_request(Host& host, const GraphRequest& request) {
     // Also under another name (a hard link) they are the graph's.
     for (const std::filesystem::path& written : {tmpl, json})
         host.service<ProtectedFiles>().add_file(written.string(), graph_file_what(written.filename().string()));
+    if (quoted.lossy)
+        host.log().line("WARNING: The graph request " + json.string() + " holds " + std::to_string(quoted.lossy) +
+                        " text(s) that are not UTF-8, the first \"" + quoted.first_lossy +
+                        "\"; each byte of them that is not UTF-8 is written as U+FFFD.");
     host.log().line("NOTE: Graph " + std::to_string(k) + " was written to " + tmpl.string() + ".");
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "core/text.h"
+#include "data/csv_reader.h"
 
 namespace mh {
 
@@ -40,6 +41,10 @@ std::string second_word(const std::string& text) {
 
 bool parse_program(const std::string& path, const std::string& text, Program& out, std::string& error) {
     out = Program{};
+    // A program is UTF-8 text, as a data file is; refused as a whole, since
+    // any text of it may reach the log, the template or the graph request.
+    error = text_fault(path, text);
+    if (!error.empty()) return false;
     out.path = path;
     size_t slash = path.find_last_of('/');
     out.folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));

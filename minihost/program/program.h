@@ -22,9 +22,9 @@ struct Program {
     std::vector<ProgramItem> items;
 };
 
-// Splits program text into statements and steps. On a program that ends
-// inside a comment or a quoted string, returns false with a message that
-// names the file and the line.
+// Splits program text into statements and steps. On a program that is not
+// UTF-8 text, or holds a NUL byte, or ends inside a comment or a quoted
+// string, returns false with a message that names the file and the line.
 bool parse_program(const std::string& path, const std::string& text, Program& out, std::string& error);
 bool read_program(const std::string& path, Program& out, std::string& error);
 

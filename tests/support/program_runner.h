@@ -40,13 +40,20 @@ struct ProgramOutcome {
 
 class ProgramRunner {
 public:
-    ProgramRunner() {
+    // With `folder`, the program and its files are in a folder of that name
+    // inside the run's own.
+    explicit ProgramRunner(const std::string& folder = "") {
         char pattern[] = "/tmp/kav-run-XXXXXX";
-        if (mkdtemp(pattern)) dir_ = pattern;
+        if (!mkdtemp(pattern)) return;
+        root_ = dir_ = pattern;
+        if (!folder.empty()) {
+            dir_ += "/" + folder;
+            std::filesystem::create_directory(dir_);
+        }
     }
     ~ProgramRunner() {
         std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        if (!root_.empty()) std::filesystem::remove_all(root_, ec);
     }
     const std::string& dir() const { return dir_; }
 
@@ -95,5 +102,5 @@ public:
     std::function<void(mh::Host&)> after;
 
 private:
-    std::string dir_;
+    std::string root_, dir_;
 };

@@ -488,6 +488,11 @@ TEST_F(DataTest, MalformedInputIsAnErrorWithFileLineAndColumn) {
         {"not UTF-8", {{"m.csv", "a\nb\xFF\n"}}, "m", "m.csv", 2, 2, "not UTF-8"},
         {"not UTF-8 inside a long value", {{"m.csv", "a,b\nabcdefghij\xFFklmnopq,1\n"}}, "m", "m.csv", 2, 11,
          "not UTF-8"},
+        // Byte sequences of the UTF-8 pattern that are no characters: a
+        // surrogate, an overlong "/", a code point past U+10FFFF.
+        {"encoded surrogate", {{"m.csv", "a\nx\xED\xA0\x80\n"}}, "m", "m.csv", 2, 2, "not UTF-8"},
+        {"overlong form in a quoted value", {{"m.csv", "a\n\"\xE0\x80\xAF\"\n"}}, "m", "m.csv", 2, 2, "not UTF-8"},
+        {"past U+10FFFF", {{"m.csv", "a\n\xF4\x90\x80\x80\n"}}, "m", "m.csv", 2, 1, "not UTF-8"},
         {"NUL byte inside a long value", {{"m.csv", std::string("a\nabcdefgh\0ijklmnop\n", 20)}}, "m", "m.csv", 2, 9,
          "NUL byte"},
         {"sidecar names an unknown variable",

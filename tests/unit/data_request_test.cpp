@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/text.h"
+#include "data/csv_reader.h"
 #include "program_runner.h"
 
 namespace {
@@ -67,4 +69,25 @@ TEST(GraphRequest, DataSetsCarryWhatSelectsTheirRows) {
         // No data set is named by an empty library and a leading dot.
         EXPECT_EQ(j.find("\"."), std::string::npos) << c.what << "\n" << j;
     }
+}
+
+// A folder whose name is not UTF-8 has no JSON form: the request names it
+// with U+FFFD in place of each such byte, stays UTF-8, and the log says so.
+TEST(GraphRequest, APathThatIsNotUtf8IsWrittenWithReplacementCharacters) {
+    ProgramRunner r("caf\xE9");
+    write_data(r);
+    ProgramOutcome o = r.run("proc tervo mapdata=\"geo/world.csv\" noautolegend; choromap; run;");
+    std::string j = request(o);
+    ASSERT_FALSE(j.empty()) << o.log;
+    EXPECT_EQ(mh::text_fault("tervo-1.json", j), "") << j;
+    std::string folder = std::filesystem::path(r.dir()).lexically_normal().string();
+    std::string shown = folder.substr(0, folder.size() - 1);
+    EXPECT_NE(j.find("\"map_data\": {\"path\": \"" + shown + "\\uFFFD/geo/world.csv\"}"), std::string::npos) << j;
+    // The log shows the byte as a byte.
+    const std::string warning = "WARNING: The graph request " + o.out_dir + "/tervo-1.json holds 1 text(s) that are "
+                                "not UTF-8, the first \"" + folder + "/geo/world.csv\"; each byte of them that is not "
+                                "UTF-8 is written as U+FFFD.";
+    EXPECT_NE(o.log.find(mh::escape_controls(warning)), std::string::npos) << o.log;
+    EXPECT_NE(o.log.find("/caf\\xE9/geo/world.csv"), std::string::npos) << o.log;
+    EXPECT_EQ(o.codes, std::vector<int32_t>{0});
 }

@@ -102,7 +102,19 @@ TEST(LogText, ControlCharactersAreShownEscaped) {
         {"tab\there", true, "tab\there"},
         {std::string("nul\0byte", 8), false, "nul\\x00byte"},
         {"\x01\x1b[31m\x1f\x7f", false, "\\x01\\x1B[31m\\x1F\\x7F"},
-        {"\x7e\x80\xff", false, "\x7e\x80\xff"},
+        // C1 controls (NEXT LINE, CSI) and the Unicode line and paragraph
+        // separators, which break lines for some readers, as code points.
+        {"a\xc2\x85" "b", false, "a\\u0085b"},
+        {"\xc2\x9b" "31m\xc2\x80\xc2\x9f", true, "\\u009B31m\\u0080\\u009F"},
+        {"x\xe2\x80\xa8y\xe2\x80\xa9", false, "x\\u2028y\\u2029"},
+        // Their neighbours are letters and stay as they are.
+        {"\x7e\xc2\xa0\xc2\xa9\xe2\x80\xa7\xe2\x80\xaa\xf0\x9f\x97\xba", false,
+         "\x7e\xc2\xa0\xc2\xa9\xe2\x80\xa7\xe2\x80\xaa\xf0\x9f\x97\xba"},
+        // A byte that is not part of a UTF-8 character (a lone 0x85 reads as
+        // NEXT LINE in Latin-1) is shown as a byte; so are the bytes of an
+        // encoded surrogate and a cut character.
+        {"caf\xe9 \x85 \x80\xff", false, "caf\\xE9 \\x85 \\x80\\xFF"},
+        {"\xed\xa0\x80|\xe2\x80", false, "\\xED\\xA0\\x80|\\xE2\\x80"},
         {"", false, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(mh::escape_controls(c.text, c.keep_tabs), c.shown) << c.shown;

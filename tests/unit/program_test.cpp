@@ -126,6 +126,35 @@ TEST(ProgramReader, UnterminatedCommentOrStringIsAnErrorNamingFileAndLine) {
     }
 }
 
+// A program's texts reach the log, the template and the graph request, so
+// its bytes are checked as a data file's are, wherever they stand.
+TEST(ProgramReader, TextThatIsNotUtf8IsAnErrorNamingLineAndColumn) {
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* error;   // empty: the program is read
+    } cases[] = {
+        {"Latin-1 letter in a quoted text", "proc tervo des=\"caf\xE9\";",
+         "ERROR: dir/p.prog, line 1, column 20: the file is not UTF-8 text here. Save it as UTF-8."},
+        {"after a UTF-8 letter, in a comment, on line 3", "title \"\xC3\xA9\";\n\n/* \x96 */",
+         "ERROR: dir/p.prog, line 3, column 4: the file is not UTF-8 text here. Save it as UTF-8."},
+        {"before an unclosed comment", "x\xFF; /* open", "ERROR: dir/p.prog, line 1, column 2: the file is not UTF-8"},
+        {"encoded surrogate", "title '\xED\xA0\x80';", "ERROR: dir/p.prog, line 1, column 8: the file is not UTF-8"},
+        {"NUL byte", std::string("title 'a\0';", 11), "ERROR: dir/p.prog, line 1, column 9: the file holds a NUL byte."},
+        {"letters of two to four bytes and C1 controls", "title \"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x97\xBA\xC2\x85\";", ""},
+    };
+    for (const Case& c : cases) {
+        mh::Program p;
+        std::string error;
+        const bool read = mh::parse_program("dir/p.prog", c.text, p, error);
+        EXPECT_EQ(read, *c.error == '\0') << c.what << ": " << error;
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.what << ": " << error;
+        if (!read) {
+            EXPECT_TRUE(p.items.empty()) << c.what;
+        }
+    }
+}
+
 TEST(ProgramReader, UnreadableFileIsAnError) {
     mh::Program p;
     std::string error;

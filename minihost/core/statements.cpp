@@ -61,6 +61,27 @@ std::vector<HostToken> host_tokens(const std::string& text) {
     return out;
 }
 
+std::string not_a_name_sentence(const Statement& s) {
+    constexpr size_t shown = 24;
+    std::string start;
+    bool cut = false;
+    for (char c : s.text) {
+        const bool space = std::isspace(static_cast<unsigned char>(c));
+        if (space && (start.empty() || start.back() == ' ')) continue;
+        // Cut at a character's first byte, never inside a UTF-8 sequence.
+        if (start.size() >= shown && (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+            cut = true;
+            break;
+        }
+        start += space ? ' ' : c;
+    }
+    while (!start.empty() && start.back() == ' ') start.pop_back();
+    std::string sentence = "The statement on line " + std::to_string(s.first_line) + " begins with \"" + start +
+                           (cut ? "...\"" : "\"") + ", not with a name; begin each statement with its keyword.";
+    if (start.compare(0, 2, "*/") == 0) sentence += " This \"*/\" closes no comment.";
+    return sentence;
+}
+
 void register_host_statement(const std::string& keyword, HostStatementHandler handler) {
     handlers()[keyword] = std::move(handler);
 }

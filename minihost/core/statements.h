@@ -30,6 +30,12 @@ struct Step {
 // First word of a statement, upper case.
 std::string first_word(const std::string& text);
 
+// Why a statement that does not begin with a name (a stray character, a
+// quoted text, a comment closed twice) is refused: its line and its first
+// characters. The program reader says it of a global statement, the
+// statement parser of one inside a step.
+std::string not_a_name_sentence(const Statement& s);
+
 // Tokens of a host statement: words (name, name.name, numbers with units),
 // quoted strings (quotes removed, doubled quotes undone), and single
 // punctuation characters.

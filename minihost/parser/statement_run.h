@@ -38,6 +38,7 @@ enum ParserMessage : int {
     MSG_SOURCE_AFTER_PROC_ERROR = 16,
     MSG_VARIABLE_IN_EMPTY_FILE = 17,
     MSG_TRACE = 20,
+    MSG_NOT_A_NAME = 300,
 };
 
 // Marks the slots whose lists the parser keeps (OptionSlot byte 0).
@@ -62,7 +63,7 @@ struct ParseContext {
 class StatementRun {
 public:
     StatementRun(ParseContext& ctx, const Statement& s, bool first)
-        : ctx_(ctx), g_(ctx.grammar), text_(s.text), first_line_(s.first_line), first_(first),
+        : ctx_(ctx), g_(ctx.grammar), statement_(s), text_(s.text), first_line_(s.first_line), first_(first),
           lexer_(ctx.grammar, s.text, s.first_line, first ? proc_word_end(s.text) : 0) {}
 
     // Runs the tables over the statement; false after an error (logged).
@@ -102,6 +103,7 @@ private:
 
     ParseContext& ctx_;
     GrammarView& g_;
+    const Statement& statement_;
     const std::string& text_;
     int first_line_;
     bool first_;

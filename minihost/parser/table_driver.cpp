@@ -58,7 +58,12 @@ bool StatementRun::run() {
         }
         Token& t = look();
         if (t.bad) {
-            message(MSG_BAD_TOKEN, t.line, t.text.c_str());
+            // A comment closed twice gets the words it gets outside a step.
+            const size_t start = text_.find_first_not_of(" \t\r\n\f\v");
+            if (!stmt_ && !first_ && start != std::string::npos && text_.compare(start, 2, "*/") == 0)
+                message(MSG_NOT_A_NAME, not_a_name_sentence(statement_).c_str());
+            else
+                message(MSG_BAD_TOKEN, t.line, t.text.c_str());
             return false;
         }
         if (symbol <= g_.terminal_count()) {

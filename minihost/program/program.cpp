@@ -176,26 +176,7 @@ bool read_program(const std::string& path, Program& out, std::string& error) {
     return parse_program(path, buf.str(), out, error);
 }
 
-std::string not_a_name_error(const Statement& s) {
-    constexpr size_t shown = 24;
-    std::string start;
-    bool cut = false;
-    for (char c : s.text) {
-        const bool space = std::isspace(static_cast<unsigned char>(c));
-        if (space && (start.empty() || start.back() == ' ')) continue;
-        // Cut at a character's first byte, never inside a UTF-8 sequence.
-        if (start.size() >= shown && (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-            cut = true;
-            break;
-        }
-        start += space ? ' ' : c;
-    }
-    while (!start.empty() && start.back() == ' ') start.pop_back();
-    std::string error = "ERROR: The statement on line " + std::to_string(s.first_line) + " begins with \"" + start +
-                        (cut ? "...\"" : "\"") + ", not with a name; begin each statement with its keyword.";
-    if (start.compare(0, 2, "*/") == 0) error += " This \"*/\" closes no comment.";
-    return error;
-}
+std::string not_a_name_error(const Statement& s) { return "ERROR: " + not_a_name_sentence(s); }
 
 StatementContext::StatementContext(Host& host, const Program& program, Step* step)
     : host(host), program_folder(program.folder), step(step) {}

@@ -93,6 +93,8 @@ private:
     std::string statement_keywords(int symbol) const;
     std::string describe(int terminal) const;
     std::string shown(const Token& t) const;
+    std::string missing_semicolon(const Token& t) const;
+    std::string statement_keyword() const;   // of the statement begun, "" before it begins
     template <class... A>
     void message(int number, A... args) {
         mh_issue_message(CATALOG, number, args...);
@@ -110,6 +112,7 @@ private:
     Lexer lexer_;
     Token la_;
     bool have_ = false;
+    int last_line_ = 0;           // the line of the last token read, 0 before the first
     std::vector<int> stack_;
 
     ParsedStatement* stmt_ = nullptr;

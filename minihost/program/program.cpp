@@ -10,7 +10,7 @@ namespace mh {
 
 namespace {
 
-bool is_step_keyword(const std::string& w) { return w == "PROC"; }
+bool is_step_keyword(const std::string& w) { return w == kStepStart; }
 
 bool is_step_host_statement(const std::string& w) {
     if (w == "BY" || w == "OPTIONS" || w == "TITLE" || w == "FOOTNOTE") return true;
@@ -144,7 +144,7 @@ bool parse_program(const std::string& path, const std::string& text, Program& ou
             step = &out.items.back().step;
             continue;
         }
-        if (step && w == "RUN") {
+        if (step && w == kStepEnd) {
             step->last_line = s.last_line;
             step = nullptr;
             continue;

@@ -163,6 +163,8 @@ int main(int argc, char** argv) {
         }
         if (!mh::load_module(host, module_path, mh::kModuleName, module, error))
             return setup_error("ERROR: " + error);
+        if (std::string why = mh::Registry::colors_not_used(registry); !why.empty())
+            host.log().line("WARNING: The registry file " + settings.registry_file + " of --registry " + why + ".");
         summary = mh::run_program(host, program, module);
         error_lines = host.log().error_lines();
         // Tells a sweep over --fail-alloc where the run's allocations end.

@@ -61,5 +61,34 @@ done <<'CASES'
 --registry bad.reg|2|ERROR: The registry file bad.reg of --registry cannot be used: line 2: the color Red needs six hexadecimal digits RRGGBB, not "red".
 --lib d=lib --lib WORK=lib --registry good.reg|0|
 CASES
+# A graph that cannot be written: one ERROR with the operating system's
+# reason, no raw host status, return code 112, and no file of the graph
+# left half-written (a link stays as it is).
+mkdir -p "$tmp/g/full-tmpl" "$tmp/g/full-json"
+printf 'library d "lib";\nproc tervo mapdata=d.m;\n   choromap;\nrun;\n' >"$tmp/g/p.prog"
+mkdir -p "$tmp/g/lib"
+printf 'ID,LONG,LAT\nA,0,0\nA,1,1\n' >"$tmp/g/lib/m.csv"
+printf 'x\n' >"$tmp/g/afile"
+ln -s /dev/full "$tmp/g/full-tmpl/tervo-1.tmpl"
+ln -s /dev/full "$tmp/g/full-json/tervo-1.json"
+# --out | the ERROR line | what the output folder holds afterwards
+while IFS='|' read -r out says holds; do
+  (cd "$tmp/g" && "$minihost" run p.prog --out "$out") >"$tmp/out.txt" 2>"$tmp/err"
+  status=$?
+  why=""
+  [ "$status" = 1 ] || why="$why; exit status $status, expected 1"
+  grep -qxF -- "$says" "$tmp/out.txt" || why="$why; the log lacks: $says"
+  [ "$(grep -c '^ERROR:' "$tmp/out.txt")" = 1 ] || why="$why; not exactly one ERROR"
+  ! grep -q 'host service failed' "$tmp/out.txt" || why="$why; a raw host status is logged"
+  grep -qxF 'NOTE: Step 1 (TERVO) ended with return code 112.' "$tmp/out.txt" || why="$why; the return code is not 112"
+  got=$( (cd "$tmp/g" && [ -d "$out" ] && ls -A "$out" | tr '\n' ' ') )
+  [ "$got" = "$holds" ] || why="$why; the folder holds [$got], expected [$holds]"
+  record_result "minihost run --out $out" "$why" "$tmp/out.txt"
+done <<'CASES'
+afile|ERROR: The renderer cannot write afile/tervo-1.tmpl: afile is not a folder. Give --out a folder that minihost can write.|
+afile/sub/deeper|ERROR: The renderer cannot write afile/sub/deeper/tervo-1.tmpl: afile is not a folder. Give --out a folder that minihost can write.|
+full-tmpl|ERROR: The renderer cannot write full-tmpl/tervo-1.tmpl: No space left on device. Give --out a folder that minihost can write.|tervo-1.tmpl 
+full-json|ERROR: The renderer cannot write full-json/tervo-1.json: No space left on device. Give --out a folder that minihost can write.|tervo-1.json 
+CASES
 print_results
 [ $fail = 0 ]

@@ -27,6 +27,9 @@ constexpr int32_t DATA_STEP_STOPPED = static_cast<int32_t>(0x8000300Au);
 // of memory in the step: what the module handed over may lack what that
 // service should have made, so no graph is drawn from it.
 constexpr int32_t STEP_OUT_OF_MEMORY = static_cast<int32_t>(0x8000300Bu);
+// What render_graph answers when a file of the graph could not be written;
+// the renderer's ERROR has given the reason, so report_status adds nothing.
+constexpr int32_t OUTPUT_NOT_WRITTEN = static_cast<int32_t>(0x8000300Cu);
 
 // A counting allocator: every block is tracked until it is freed, so a run
 // can report what the module left behind.

@@ -74,6 +74,7 @@ extern "C" void mh_report_status(int32_t, int32_t status) {
         Host::current().log().line("ERROR: The host is out of memory, so no graph was drawn.");
         return;
     }
+    if (status == mh::OUTPUT_NOT_WRITTEN) return;
     char buf[96];
     std::snprintf(buf, sizeof buf, "ERROR: A host service failed with status 0x%08X.", static_cast<uint32_t>(status));
     Host::current().log().line(buf);

@@ -83,6 +83,7 @@ bool options_statement(StatementContext& ctx, const Statement& s, std::string& e
     const std::string line = " (line " + std::to_string(s.first_line) + "). The OPTIONS statement is ignored.";
     std::vector<std::pair<std::string, std::string>> settings;
     for (size_t i = 1; i < tokens.size();) {
+        ctx.failed_token = i;
         const HostToken& t = tokens[i];
         if (t.kind != HostToken::Word || !is_option_name(t.text)) {
             error = "ERROR: OPTIONS expects option names, not \"" + t.text + "\"" + line;
@@ -112,6 +113,7 @@ bool options_statement(StatementContext& ctx, const Statement& s, std::string& e
             return false;
         }
     }
+    ctx.failed_token = std::string::npos;
     for (auto& [name, value] : settings) options.set(name, value);
     return true;
 }
@@ -120,7 +122,12 @@ bool symbol_statement(StatementContext& ctx, const Statement& s, std::string& er
     auto tokens = host_tokens(s.text);
     if (tokens.size() != 4 || tokens[1].kind != HostToken::Word || tokens[2].text != "=" ||
         tokens[3].kind == HostToken::Punct) {
-        error = "ERROR: SYMBOL takes the form symbol NAME = \"value\"; (line " + std::to_string(s.first_line) + ").";
+        // The first token that does not fit the form, if one is there.
+        size_t bad = tokens.size() < 2 || tokens[1].kind != HostToken::Word  ? 1
+                     : tokens.size() < 3 || tokens[2].text != "="            ? 2
+                     : tokens.size() < 4 || tokens[3].kind == HostToken::Punct ? 3
+                                                                              : 4;
+        error = form_error(ctx, s, tokens, bad, "SYMBOL", "symbol NAME = \"value\";");
         return false;
     }
     ctx.host.service<Symbols>().set(tokens[1].text, tokens[3].text);

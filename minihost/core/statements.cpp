@@ -4,6 +4,7 @@
 #include <map>
 #include <utility>
 
+#include "core/host.h"
 #include "core/text.h"
 
 namespace mh {
@@ -41,7 +42,7 @@ std::vector<HostToken> host_tokens(const std::string& text) {
         if (c == '"' || c == '\'') {
             std::string s;
             size_t k = read_quoted(text, i, s);
-            out.push_back({HostToken::String, s, joined});
+            out.push_back({HostToken::String, s, joined, i});
             i = k + 1;
             continue;
         }
@@ -51,14 +52,85 @@ std::vector<HostToken> host_tokens(const std::string& text) {
                    (std::isalnum(static_cast<unsigned char>(text[k])) || text[k] == '_' || text[k] == '.' ||
                     ((text[k] == '-' || text[k] == '+') && k == i)))
                 ++k;
-            out.push_back({HostToken::Word, text.substr(i, k - i), joined});
+            out.push_back({HostToken::Word, text.substr(i, k - i), joined, i});
             i = k;
             continue;
         }
-        out.push_back({HostToken::Punct, std::string(1, c), joined});
+        out.push_back({HostToken::Punct, std::string(1, c), joined, i});
         ++i;
     }
     return out;
+}
+
+int statement_line(const Statement& s, size_t at) {
+    // The first line is that of the first character that is not a blank.
+    size_t first = s.text.find_first_not_of(" \t\r\n\f\v");
+    int line = s.first_line;
+    for (size_t i = first; i < at && i < s.text.size(); ++i)
+        if (s.text[i] == '\n') ++line;
+    return line;
+}
+
+void StatementNames::add_grammar_names(const std::vector<std::string>& upper_names) {
+    grammar_.insert(upper_names.begin(), upper_names.end());
+}
+
+bool StatementNames::is_statement_name(const std::string& word) const {
+    const std::string w = upper_text(word);
+    return w == kStepStart || w == kStepEnd || grammar_.count(w) || (!w.empty() && find_host_statement(w));
+}
+
+void StatementNames::report_refused(const Statement& s, size_t failed, const std::string& error) {
+    // The statement's name that most likely begins the next statement: the
+    // last one up to the token the handler could not take, or, when it
+    // named none, the first.
+    const std::vector<HostToken> tokens = host_tokens(s.text);
+    size_t found = std::string::npos;
+    for (size_t i = 1; i < tokens.size() && (failed == std::string::npos || i <= failed); ++i)
+        if (tokens[i].kind == HostToken::Word && is_statement_name(tokens[i].text)) {
+            found = i;
+            if (failed == std::string::npos) break;
+        }
+    std::string line = error;
+    if (found != std::string::npos)
+        line += missing_semicolon_sentence(tokens[found].text, first_word(s.text), statement_line(s, tokens[found - 1].at));
+    host_.log().line(line);
+}
+
+std::string missing_semicolon_sentence(const std::string& word, const std::string& statement, int line) {
+    return " \"" + word + "\" is the name of a statement: a \";\" is probably missing at the end of the " + statement +
+           " statement before it, on line " + std::to_string(line) + ".";
+}
+
+std::string not_a_name_sentence(const Statement& s) {
+    constexpr size_t shown = 24;
+    std::string start;
+    bool cut = false;
+    for (char c : s.text) {
+        const bool space = std::isspace(static_cast<unsigned char>(c));
+        if (space && (start.empty() || start.back() == ' ')) continue;
+        // Cut at a character's first byte, never inside a UTF-8 sequence.
+        if (start.size() >= shown && (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+            cut = true;
+            break;
+        }
+        start += space ? ' ' : c;
+    }
+    while (!start.empty() && start.back() == ' ') start.pop_back();
+    std::string sentence = "The statement on line " + std::to_string(s.first_line) + " begins with \"" + start +
+                           (cut ? "...\"" : "\"") + ", not with a name; begin each statement with its keyword.";
+    if (start.compare(0, 2, "*/") == 0) sentence += " This \"*/\" closes no comment.";
+    return sentence;
+}
+
+std::string form_error(StatementContext& ctx, const Statement& s, const std::vector<HostToken>& tokens, size_t bad,
+                       const std::string& keyword, const std::string& form) {
+    std::string error = "ERROR: " + keyword + " takes the form " + form;
+    if (bad < tokens.size()) {
+        ctx.failed_token = bad;
+        error += " it does not expect \"" + tokens[bad].text + "\" there";
+    }
+    return error + " (line " + std::to_string(s.first_line) + ").";
 }
 
 void register_host_statement(const std::string& keyword, HostStatementHandler handler) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,12 @@ struct Step {
 // First word of a statement, upper case.
 std::string first_word(const std::string& text);
 
+// Why a statement that does not begin with a name (a stray character, a
+// quoted text, a comment closed twice) is refused: its line and its first
+// characters. The program reader says it of a global statement, the
+// statement parser of one inside a step.
+std::string not_a_name_sentence(const Statement& s);
+
 // Tokens of a host statement: words (name, name.name, numbers with units),
 // quoted strings (quotes removed, doubled quotes undone), and single
 // punctuation characters.
@@ -37,8 +44,45 @@ struct HostToken {
     enum Kind { Word, String, Punct } kind;
     std::string text;
     bool joined;   // follows the token before it with no blank between
+    size_t at;     // where it begins in the statement's text
 };
 std::vector<HostToken> host_tokens(const std::string& text);
+
+// The line of the character at `at` of a statement's text.
+int statement_line(const Statement& s, size_t at);
+
+// The words by which a program begins a step and ends it.
+constexpr char kStepStart[] = "PROC";
+constexpr char kStepEnd[] = "RUN";
+
+// The names that begin a statement: the words that begin and end a step,
+// the host's statements, and the statements of the grammars that the
+// statement parser has been given. The module hands its grammar over with
+// each step's parse, so its names are known from the first parse on: not to
+// the global statements before the first step, nor to the host statements
+// of the first step, which run before its parse.
+//
+// A refused host statement's ERROR says so when a statement's name among
+// its words was most likely run into it for want of a ";".
+class StatementNames {
+public:
+    explicit StatementNames(Host& host) : host_(host) {}
+    void add_grammar_names(const std::vector<std::string>& upper_names);
+    bool is_statement_name(const std::string& word) const;   // any case
+
+    // Logs the ERROR of a host statement that its handler refused at the
+    // token `failed` of host_tokens (npos: as a whole).
+    void report_refused(const Statement& s, size_t failed, const std::string& error);
+
+private:
+    Host& host_;
+    std::set<std::string> grammar_;
+};
+
+// What to say when a statement's name, `word`, was read as a part of the
+// `statement` statement before it, whose text before the word ends on
+// `line`: that statement's ";" is probably missing. Begins with a blank.
+std::string missing_semicolon_sentence(const std::string& word, const std::string& statement, int line);
 
 // Host statements (LIBRARY, OPTIONS, SYMBOL, TITLE, BY, ...) are handled by
 // the service areas that own them. A handler returns false with a message
@@ -49,7 +93,15 @@ struct StatementContext {
     Host& host;
     const std::string& program_folder;   // the program's own folder
     Step* step;   // the step a statement belongs to, or null for a global one
+    // A handler that refuses a statement sets the index of the token (of
+    // host_tokens) it could not take, when there is one.
+    size_t failed_token = std::string::npos;
 };
+// The ERROR for a statement that does not have the one form it takes
+// (`form`, as it is written), naming the token `bad` when the statement
+// has it: the first that does not fit, recorded in `ctx` as well.
+std::string form_error(StatementContext& ctx, const Statement& s, const std::vector<HostToken>& tokens, size_t bad,
+                       const std::string& keyword, const std::string& form);
 using HostStatementHandler = std::function<bool(StatementContext&, const Statement&, std::string& error)>;
 // `keyword` upper case; a trailing "#" matches the keyword followed by digits (TITLE#).
 void register_host_statement(const std::string& keyword, HostStatementHandler handler);

@@ -212,6 +212,12 @@ private:
 
 DataService& data_service();   // of the current host
 
+// A name of letters, digits and underscores of at most `max` bytes that
+// does not begin with a digit.
+bool valid_name(const std::string& name, size_t max);
+// `path` taken from the folder `base` when it is relative.
+std::string resolve(const std::string& base, const std::string& path);
+
 // Reading, shared by the operations and minihost's own readers.
 const unsigned char* read_record(DataSet& data, int32_t* status);
 void rewind(DataSet& data);

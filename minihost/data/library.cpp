@@ -15,6 +15,19 @@ namespace fs = std::filesystem;
 
 namespace mh {
 
+bool valid_name(const std::string& name, size_t max) {
+    if (name.empty() || name.size() > max) return false;
+    if (!(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_')) return false;
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+}
+
+std::string resolve(const std::string& base, const std::string& path) {
+    fs::path p(path);
+    if (p.is_absolute() || base.empty()) return p.lexically_normal().string();
+    return (fs::path(base) / p).lexically_normal().string();
+}
+
 namespace {
 
 constexpr int kMaxViewDepth = 16;
@@ -23,13 +36,6 @@ std::string lower_text(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return s;
-}
-
-bool valid_name(const std::string& name, size_t max) {
-    if (name.empty() || name.size() > max) return false;
-    if (!(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_')) return false;
-    return std::all_of(name.begin(), name.end(),
-                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
 }
 
 // A file of `folder` whose name equals `wanted` without regard to case; an
@@ -43,12 +49,6 @@ std::string find_file(const std::string& folder, const std::string& wanted) {
         if (lower_text(it->path().filename().string()) == w && it->is_regular_file(ec)) return it->path().string();
     }
     return "";
-}
-
-std::string resolve(const std::string& base, const std::string& path) {
-    fs::path p(path);
-    if (p.is_absolute() || base.empty()) return p.lexically_normal().string();
-    return (fs::path(base) / p).lexically_normal().string();
 }
 
 std::string display(const std::string& library, const std::string& member) {
@@ -672,60 +672,5 @@ const unsigned char* read_next_record(DataSet* data) {
 void rewind_dataset(DataSet* data) {
     if (data) rewind(*data);
 }
-
-// ------------------------------------------------------------------ statements
-
-namespace {
-
-bool library_statement(StatementContext& ctx, const Statement& s, std::string& error) {
-    auto tokens = host_tokens(s.text);
-    if (tokens.size() != 3 || tokens[1].kind != HostToken::Word || tokens[2].kind != HostToken::String) {
-        error = "ERROR: LIBRARY takes the form library NAME \"folder\"; (line " + std::to_string(s.first_line) + ").";
-        return false;
-    }
-    DataService& svc = ctx.host.service<DataService>();
-    if (svc.program_folder.empty()) set_program_folder(ctx.host, ctx.program_folder);
-    if (!svc.assign(tokens[1].text, resolve(svc.program_folder, tokens[2].text), error)) {
-        error += " (line " + std::to_string(s.first_line) + ")";
-        return false;
-    }
-    return true;
-}
-
-bool by_statement(StatementContext& ctx, const Statement& s, std::string& error) {
-    auto where = " (line " + std::to_string(s.first_line) + ").";
-    if (!ctx.step) {
-        error = "ERROR: BY belongs inside a procedure step, after its PROC statement" + where;
-        return false;
-    }
-    auto tokens = host_tokens(s.text);
-    std::vector<std::string> names;
-    for (size_t i = 1; i < tokens.size(); ++i) {
-        if (tokens[i].kind != HostToken::Word || !valid_name(tokens[i].text, 32)) {
-            error = "ERROR: BY takes variable names, not \"" + tokens[i].text + "\"" + where;
-            return false;
-        }
-        names.push_back(tokens[i].text);
-    }
-    if (names.empty()) {
-        error = "ERROR: BY needs at least one variable name" + where;
-        return false;
-    }
-    DataService& svc = ctx.host.service<DataService>();
-    if (svc.by_variables.count(ctx.step)) {
-        error = "ERROR: A step takes one BY statement; name all BY variables in it" + where;
-        return false;
-    }
-    svc.by_variables[ctx.step] = names;
-    return true;
-}
-
-const bool registered = [] {
-    register_host_statement("LIBRARY", library_statement);
-    register_host_statement("BY", by_statement);
-    return true;
-}();
-
-}  // namespace
 
 }  // namespace mh

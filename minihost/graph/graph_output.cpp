@@ -3,9 +3,11 @@
 #include "graph/column_check.h"
 #include "graph/json_text.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 
 #include "core/host.h"
 #include "core/operations.h"
@@ -60,6 +62,47 @@ std::string graph_file_what(const std::string& name) {
     if (k.find_first_not_of("0123456789") != std::string::npos || (ext != ".tmpl" && ext != ".json")) return "";
     return "the file that the renderer writes graph " + k + "'s " + (ext == ".tmpl" ? "template" : "request") +
            " to";
+}
+
+// Why the output folder cannot be made: the part of its path that is a
+// file, not a folder, or else the operating system's reason.
+std::string folder_failure(const std::filesystem::path& dir, const std::error_code& ec) {
+    std::filesystem::path part;
+    for (const std::filesystem::path& name : dir) {
+        part /= name;
+        std::error_code e;
+        if (std::filesystem::exists(part, e) && !std::filesystem::is_directory(part, e))
+            return part.string() + " is not a folder";
+    }
+    return ec.message();
+}
+
+// Takes back a file of a graph that could not be written whole; a link is
+// left to what it names.
+void remove_written(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec))) std::filesystem::remove(path, ec);
+}
+
+// Writes the whole file; false with the operating system's reason, and
+// the file taken back.
+bool write_file(const std::filesystem::path& path, const std::string& bytes, std::string& why) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        why = std::strerror(errno);
+        return false;
+    }
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    int err = errno;
+    // A full disk may show only when the buffer goes out at the close.
+    if (std::fclose(f) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok) return true;
+    why = std::strerror(err);
+    remove_written(path);
+    return false;
 }
 
 }  // namespace
@@ -141,20 +184,10 @@ bool OutputSettings::free_output_list(void* list) {
 int32_t render_graph_request(Host& host, const GraphRequest& request) {
     check_template_columns(host, request);
     OutputSettings& settings = host.service<OutputSettings>();
-    int k = ++settings.rendered;
+    int k = settings.rendered + 1;
     std::filesystem::path dir(host.settings().out_dir);
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
     std::filesystem::path tmpl = dir / ("tervo-" + std::to_string(k) + ".tmpl");
     std::filesystem::path json = dir / ("tervo-" + std::to_string(k) + ".json");
-    {
-        std::ofstream out(tmpl, std::ios::binary | std::ios::trunc);
-        out << request.template_text;
-        if (!out) {
-            host.log().line("ERROR: The renderer cannot write " + tmpl.string() + ".");
-            return -1;
-        }
-    }
     JsonTexts quoted;
     std::ostringstream j;
     j << "{\n  \"name\": " << quoted(request.name) << ",\n  \"description\": "
@@ -179,12 +212,24 @@ int32_t render_graph_request(Host& host, const GraphRequest& request) {
     for (size_t i = 0; i < sizes.size(); ++i)
         j << (i ? ", " : "") << "[" << sizes[i].first << ", " << sizes[i].second << "]";
     j << "]}\n}\n";
-    std::ofstream out(json, std::ios::binary | std::ios::trunc);
-    out << j.str();
-    if (!out) {
-        host.log().line("ERROR: The renderer cannot write " + json.string() + ".");
-        return -1;
+
+    // Both files or neither: a graph without its request is no graph.
+    std::string why;
+    std::filesystem::path failed = tmpl;
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) {
+        why = folder_failure(dir, ec);
+    } else if (write_file(tmpl, request.template_text, why) && !write_file(json, j.str(), why)) {
+        failed = json;
+        remove_written(tmpl);
     }
+    if (!why.empty()) {
+        host.log().line("ERROR: The renderer cannot write " + failed.string() + ": " + why +
+                        ". Give --out a folder that minihost can write.");
+        return OUTPUT_NOT_WRITTEN;
+    }
+    settings.rendered = k;
     // Also under another name (a hard link) they are the graph's.
     for (const std::filesystem::path& written : {tmpl, json})
         host.service<ProtectedFiles>().add_file(written.string(), graph_file_what(written.filename().string()));

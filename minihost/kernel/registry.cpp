@@ -90,6 +90,29 @@ bool Registry::read_file(const std::string& path, Tree& out, std::string& error)
     return parse(text.str(), out, error);
 }
 
+std::string Registry::colors_not_used(const Tree& tree) {
+    const std::string prefix = std::string(COLOR_KEY) + "/";
+    std::string sets;
+    for (const auto& [path, key] : tree)
+        if (path.compare(0, prefix.size(), prefix) == 0 && !key.values.empty())
+            sets += (sets.empty() ? "" : ", ") + path.substr(prefix.size());
+    if (sets.empty()) return "";
+    auto colors = tree.find(COLOR_KEY);
+    const Value* active = nullptr;
+    if (colors != tree.end()) {
+        auto it = colors->second.values.find(ACTIVE_VALUE);
+        if (it != colors->second.values.end()) active = &it->second;
+    }
+    if (!active)
+        return "has no ACTIVE= line, so no set is active and its colors are not used. Add a line ACTIVE=set that "
+               "names one of its sets (" + sets + ")";
+    std::string name(active->bytes.begin(), active->bytes.end());
+    auto set = tree.find(prefix + upper_text(name));
+    if (set != tree.end() && !set->second.values.empty()) return "";
+    return "makes " + name + " the active set, which holds no colors, so its colors are not used. Name one of its "
+           "sets (" + sets + ") in ACTIVE=";
+}
+
 void Registry::load() {
     if (loaded_) return;
     loaded_ = true;

@@ -46,6 +46,9 @@ public:
     static bool parse(const std::string& text, Tree& out, std::string& error);
     // Reads and parses a registry file; false with the reason on error.
     static bool read_file(const std::string& path, Tree& out, std::string& error);
+    // Why the colors of a registry that holds some would not be used (no
+    // set is active, or the active one holds none); "" when they are.
+    static std::string colors_not_used(const Tree& tree);
 
 private:
     struct OpenKey {

@@ -51,6 +51,13 @@ int GrammarView::keyword(const std::string& upper_word) const {
     return it == keywords_.end() ? 0 : it->second;
 }
 
+std::vector<std::string> GrammarView::statement_names() const {
+    std::vector<std::string> out;
+    for (const auto& [word, code] : keywords_)
+        if (predict(0, code) >= 0) out.push_back(word);
+    return out;
+}
+
 int GrammarView::punctuation(char c) const {
     for (int code = token_classes_ + 1; code <= token_classes_ + GRAMMAR_PUNCTUATION_COUNT; ++code)
         if (texts_[static_cast<size_t>(code)].size() == 1 && texts_[static_cast<size_t>(code)][0] == c) return code;

@@ -31,6 +31,9 @@ public:
 
     // Production for nonterminal k and terminal t, or -1.
     int predict(int k, int t) const;
+    // The keywords that may begin a statement (the start symbol's row),
+    // upper case with the table's "$" dropped.
+    std::vector<std::string> statement_names() const;
     // The right-hand side of production p, in push order (last symbol first).
     const int16_t* rhs(int p, int& count) const;
     int16_t action_type(int a) const { return table(GRAMMAR_ACTION_TYPES)[a]; }

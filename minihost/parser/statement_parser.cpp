@@ -1,5 +1,6 @@
 #include "parser/statement_parser.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/host.h"
@@ -103,6 +104,11 @@ int32_t StatementParser::parse(const GrammarDescriptor* grammar, ParseResult* re
         result->status = PARSE_STATUS_ERRORS;
         return result->status;
     }
+    // Its statement names, for the messages about a missing ";". The PROC
+    // statement's second word names the procedure, not a statement.
+    std::vector<std::string> names = view.statement_names();
+    names.erase(std::remove(names.begin(), names.end(), step.procedure), names.end());
+    host_.service<StatementNames>().add_grammar_names(names);
     ParseContext ctx{host_, *this, view, step, mode};
     ParsedStatement* last = nullptr;
     bool failed = false;

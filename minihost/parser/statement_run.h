@@ -38,6 +38,7 @@ enum ParserMessage : int {
     MSG_SOURCE_AFTER_PROC_ERROR = 16,
     MSG_VARIABLE_IN_EMPTY_FILE = 17,
     MSG_TRACE = 20,
+    MSG_NOT_A_NAME = 300,
 };
 
 // Marks the slots whose lists the parser keeps (OptionSlot byte 0).
@@ -62,7 +63,7 @@ struct ParseContext {
 class StatementRun {
 public:
     StatementRun(ParseContext& ctx, const Statement& s, bool first)
-        : ctx_(ctx), g_(ctx.grammar), text_(s.text), first_line_(s.first_line), first_(first),
+        : ctx_(ctx), g_(ctx.grammar), statement_(s), text_(s.text), first_line_(s.first_line), first_(first),
           lexer_(ctx.grammar, s.text, s.first_line, first ? proc_word_end(s.text) : 0) {}
 
     // Runs the tables over the statement; false after an error (logged).
@@ -92,6 +93,8 @@ private:
     std::string statement_keywords(int symbol) const;
     std::string describe(int terminal) const;
     std::string shown(const Token& t) const;
+    std::string missing_semicolon(const Token& t) const;
+    std::string statement_keyword() const;   // of the statement begun, "" before it begins
     template <class... A>
     void message(int number, A... args) {
         mh_issue_message(CATALOG, number, args...);
@@ -102,12 +105,14 @@ private:
 
     ParseContext& ctx_;
     GrammarView& g_;
+    const Statement& statement_;
     const std::string& text_;
     int first_line_;
     bool first_;
     Lexer lexer_;
     Token la_;
     bool have_ = false;
+    int last_line_ = 0;           // the line of the last token read, 0 before the first
     std::vector<int> stack_;
 
     ParsedStatement* stmt_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "core/host.h"
 #include "core/text.h"
 #include "parser/expected_words.h"
 
@@ -58,7 +59,12 @@ bool StatementRun::run() {
         }
         Token& t = look();
         if (t.bad) {
-            message(MSG_BAD_TOKEN, t.line, t.text.c_str());
+            // A comment closed twice gets the words it gets outside a step.
+            const size_t start = text_.find_first_not_of(" \t\r\n\f\v");
+            if (!stmt_ && !first_ && start != std::string::npos && text_.compare(start, 2, "*/") == 0)
+                message(MSG_NOT_A_NAME, not_a_name_sentence(statement_).c_str());
+            else
+                message(MSG_BAD_TOKEN, t.line, t.text.c_str());
             return false;
         }
         if (symbol <= g_.terminal_count()) {
@@ -91,6 +97,7 @@ bool StatementRun::run() {
 bool StatementRun::deliver(int terminal, const Token& t) {
     if (ctx_.mode & PARSE_MODE_SYN)
         trace("SYN: line " + std::to_string(t.line) + ": " + shown(t) + " read as " + describe(terminal));
+    last_line_ = t.line;
     bool as_keyword = t.code == TOKEN_NAMEX && t.keyword && terminal == t.keyword;
     if (keyword_pending_ && stmt_) {
         keyword_pending_ = false;
@@ -193,8 +200,26 @@ std::string StatementRun::statement_keywords(int symbol) const {
     return words.empty() ? expected(symbol) : word_list(words);
 }
 
+std::string StatementRun::missing_semicolon(const Token& t) const {
+    // A statement's name after the first word: most likely the next
+    // statement, run into this one.
+    if (t.code != TOKEN_NAMEX || last_line_ == 0 || !ctx_.host.service<StatementNames>().is_statement_name(t.text))
+        return "";
+    const std::string keyword = statement_keyword();
+    const std::string statement =
+        first_ || keyword.empty() ? std::string(kStepStart) + " " + ctx_.step.procedure : keyword;
+    return missing_semicolon_sentence(t.text, statement, last_line_);
+}
+
+std::string StatementRun::statement_keyword() const {
+    std::string keyword = stmt_ ? std::string(stmt_->keyword, sizeof stmt_->keyword) : std::string();
+    while (!keyword.empty() && keyword.back() == ' ') keyword.pop_back();
+    return keyword;
+}
+
 void StatementRun::syntax_error(int symbol, const Token& t) {
     std::string what = shown(t);
+    const std::string semicolon = missing_semicolon(t);
     if (t.code == TOKEN_ENDJB) {
         message(MSG_ENDS_EARLY, t.line, expected(symbol).c_str());
     } else if (!stmt_ && t.code == TOKEN_NAMEX) {
@@ -203,18 +228,18 @@ void StatementRun::syntax_error(int symbol, const Token& t) {
     } else if (stmt_ && t.code == TOKEN_NAMEX && symbol > g_.terminal_count()) {
         // A word where an option (or a keyword value) stands: the words that
         // may stand there, and the one it was most likely meant as.
-        std::string keyword(stmt_->keyword, sizeof stmt_->keyword);
-        while (!keyword.empty() && keyword.back() == ' ') keyword.pop_back();
+        const std::string keyword = statement_keyword();
         std::vector<std::string> keywords;
         std::vector<std::string> words = expected_words(symbol, &keywords);
         std::string want = words.empty() ? describe(TOKEN_ENDJB) : word_list(words);
         std::string meant = closest_word(t.text, keywords);
         if (meant.empty())
-            message(MSG_NOT_AN_OPTION, t.line, what.c_str(), keyword.c_str(), want.c_str());
+            message(MSG_NOT_AN_OPTION, t.line, what.c_str(), keyword.c_str(), want.c_str(), semicolon.c_str());
         else
-            message(MSG_NOT_AN_OPTION_MEANT, t.line, what.c_str(), keyword.c_str(), meant.c_str(), want.c_str());
+            message(MSG_NOT_AN_OPTION_MEANT, t.line, what.c_str(), keyword.c_str(), meant.c_str(), want.c_str(),
+                    semicolon.c_str());
     } else {
-        message(MSG_SYNTAX, t.line, what.c_str(), expected(symbol).c_str());
+        message(MSG_SYNTAX, t.line, what.c_str(), expected(symbol).c_str(), semicolon.c_str());
     }
 }
 

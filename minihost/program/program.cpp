@@ -11,7 +11,7 @@ namespace mh {
 
 namespace {
 
-bool is_step_keyword(const std::string& w) { return w == "PROC"; }
+bool is_step_keyword(const std::string& w) { return w == kStepStart; }
 
 bool is_step_host_statement(const std::string& w) {
     if (w == "BY" || w == "OPTIONS" || w == "TITLE" || w == "FOOTNOTE") return true;
@@ -149,7 +149,7 @@ bool parse_program(const std::string& path, const std::string& text, Program& ou
             step = &out.items.back().step;
             continue;
         }
-        if (step && w == "RUN") {
+        if (step && w == kStepEnd) {
             step->last_line = s.last_line;
             step = nullptr;
             continue;
@@ -181,26 +181,7 @@ bool read_program(const std::string& path, Program& out, std::string& error) {
     return parse_program(path, buf.str(), out, error);
 }
 
-std::string not_a_name_error(const Statement& s) {
-    constexpr size_t shown = 24;
-    std::string start;
-    bool cut = false;
-    for (char c : s.text) {
-        const bool space = std::isspace(static_cast<unsigned char>(c));
-        if (space && (start.empty() || start.back() == ' ')) continue;
-        // Cut at a character's first byte, never inside a UTF-8 sequence.
-        if (start.size() >= shown && (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-            cut = true;
-            break;
-        }
-        start += space ? ' ' : c;
-    }
-    while (!start.empty() && start.back() == ' ') start.pop_back();
-    std::string error = "ERROR: The statement on line " + std::to_string(s.first_line) + " begins with \"" + start +
-                        (cut ? "...\"" : "\"") + ", not with a name; begin each statement with its keyword.";
-    if (start.compare(0, 2, "*/") == 0) error += " This \"*/\" closes no comment.";
-    return error;
-}
+std::string not_a_name_error(const Statement& s) { return "ERROR: " + not_a_name_sentence(s); }
 
 StatementContext::StatementContext(Host& host, const Program& program, Step* step)
     : host(host), program_folder(program.folder), step(step) {}

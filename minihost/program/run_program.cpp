@@ -4,6 +4,7 @@
 
 #include "core/host.h"
 #include "core/protected_files.h"
+#include "core/text.h"
 #include "data/data_library.h"
 #include "graph/graph_output.h"
 #include "titles/title_lines.h"
@@ -23,22 +24,63 @@ void echo_lines(Host& host, const Program& program, int& next, int last) {
     }
 }
 
-void run_host_statement(Host& host, const Program& program, Step* step, const Statement& s) {
+// The line of a PROC statement that a refused statement took in (a PROC
+// followed by a name), or 0.
+int taken_in_step(const Statement& s) {
+    const std::vector<HostToken> tokens = host_tokens(s.text);
+    for (size_t i = 1; i + 1 < tokens.size(); ++i)
+        if (tokens[i].kind == HostToken::Word && upper_text(tokens[i].text) == kStepStart &&
+            tokens[i + 1].kind == HostToken::Word)
+            return statement_line(s, tokens[i].at);
+    return 0;
+}
+
+// Runs a global statement, or a host statement of a step. Answers the line
+// of a PROC statement that it took in when it was refused, else 0.
+int run_host_statement(Host& host, const Program& program, Step* step, const Statement& s) {
     std::string w = first_word(s.text);
     if (w.empty()) {
         host.log().line(not_a_name_error(s));
-        return;
+        return taken_in_step(s);
     }
+    std::string error;
+    size_t failed = std::string::npos;
     const HostStatementHandler* h = find_host_statement(w);
     if (!h) {
-        host.log().line("ERROR: Statement " + w + " is not known to the host" +
-                        (step ? std::string(" inside a procedure step") : std::string()) + " (line " +
-                        std::to_string(s.first_line) + ").");
-        return;
+        error = "ERROR: Statement " + w + " is not known to the host" +
+                (step ? std::string(" inside a procedure step") : std::string()) + " (line " +
+                std::to_string(s.first_line) + ").";
+    } else {
+        StatementContext ctx{host, program, step};
+        if ((*h)(ctx, s, error)) return 0;
+        failed = ctx.failed_token;
     }
-    StatementContext ctx{host, program, step};
-    std::string error;
-    if (!(*h)(ctx, s, error)) host.log().line(error);
+    host.service<StatementNames>().report_refused(s, failed, error);
+    return taken_in_step(s);
+}
+
+// After a statement that took in the PROC statement on `proc_line`, the
+// rest of that step (up to its RUN, the next step or the end) cannot run:
+// skipped with one note instead of an error for each. Answers the index of
+// the last item skipped.
+size_t skip_step_taken_in(Host& host, const Program& program, size_t at, int proc_line, int& next_line) {
+    const Statement& taker = program.items[at].global;
+    size_t last = at;
+    while (last + 1 < program.items.size() && !program.items[last + 1].is_step) {
+        ++last;
+        echo_lines(host, program, next_line, program.items[last].global.last_line);
+        if (first_word(program.items[last].global.text) == kStepEnd) break;
+    }
+    if (last == at) return at;
+    const int first = program.items[at + 1].global.first_line, end = program.items[last].global.last_line;
+    const std::string w = first_word(taker.text);
+    host.log().line("NOTE: " + (first == end ? "The statement on line " + std::to_string(first) + " is"
+                                             : "The statements on lines " + std::to_string(first) + " to " +
+                                                   std::to_string(end) + " are") +
+                    " not run: the PROC statement on line " + std::to_string(proc_line) + " that begins " +
+                    (first == end ? "its" : "their") + " step was read as a part of the " + (w.empty() ? "" : w + " ") +
+                    "statement on line " + std::to_string(taker.first_line) + " (see the ERROR above).");
+    return last;
 }
 
 }  // namespace
@@ -78,10 +120,12 @@ RunSummary run_program(Host& host, const Program& program, const LoadedModule& m
     protect_data_file_names(host);
     protect_graph_files(host);
     int next_line = 1;
-    for (const ProgramItem& item : program.items) {
+    for (size_t n = 0; n < program.items.size(); ++n) {
+        const ProgramItem& item = program.items[n];
         if (!item.is_step) {
             echo_lines(host, program, next_line, item.global.last_line);
-            run_host_statement(host, program, nullptr, item.global);
+            if (int proc_line = run_host_statement(host, program, nullptr, item.global))
+                n = skip_step_taken_in(host, program, n, proc_line, next_line);
             continue;
         }
         Step step = item.step;

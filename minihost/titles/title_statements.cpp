@@ -48,6 +48,7 @@ public:
     bool parse(const std::vector<HostToken>& tokens, TitleLineInput& out, std::string& error) {
         int texts = 0;
         for (size_t i = 1; i < tokens.size(); ++i) {
+            at_ = i;
             const HostToken& t = tokens[i];
             if (t.kind == HostToken::String) {
                 TitleItem item = item_of(TITLE_ITEM_TEXT);
@@ -159,8 +160,13 @@ private:
         return false;
     }
 
+public:
+    size_t failed_at() const { return at_; }   // the token of the item that was refused
+
+private:
     const Statement& s_;
     std::string keyword_;
+    size_t at_ = 0;
 };
 
 bool title_statement(char kind, StatementContext& ctx, const Statement& s, std::string& error) {
@@ -178,7 +184,10 @@ bool title_statement(char kind, StatementContext& ctx, const Statement& s, std::
     }
     TitleLineInput line;
     TitleParser parser(s, keyword);
-    if (!parser.parse(host_tokens(s.text), line, error)) return false;
+    if (!parser.parse(host_tokens(s.text), line, error)) {
+        ctx.failed_token = parser.failed_at();
+        return false;
+    }
     ctx.host.service<TitleLines>().set_line(kind, number, std::move(line));
     return true;
 }

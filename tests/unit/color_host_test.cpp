@@ -167,6 +167,30 @@ TEST(RegistryFile, ReadsSetsAndColors) {
     EXPECT_EQ(tree.at("COLORNAMES/OLD").values.count("A/B"), 1u);
 }
 
+TEST(RegistryFile, SaysWhenItsColorsAreNotUsed) {
+    struct {
+        const char* text;
+        const char* why;   // "" when the colors are used, or there are none
+    } const cases[] = {
+        {"ACTIVE=mine\nmine/Red=102030\n", ""},
+        {"ACTIVE=MINE\nmine/Red=102030\n", ""},   // set names are matched without regard to case
+        {"", ""},
+        {"ACTIVE=mine\n", ""},
+        {"mine/Red=102030\nold/Blue=0000FF\n",
+         "has no ACTIVE= line, so no set is active and its colors are not used. Add a line ACTIVE=set that names one "
+         "of its sets (MINE, OLD)"},
+        {"ACTIVE=other\nmine/Red=102030\n",
+         "makes other the active set, which holds no colors, so its colors are not used. Name one of its sets (MINE) "
+         "in ACTIVE="},
+    };
+    for (const auto& c : cases) {
+        mh::Registry::Tree tree;
+        std::string error;
+        ASSERT_TRUE(mh::Registry::parse(c.text, tree, error)) << c.text << error;
+        EXPECT_EQ(mh::Registry::colors_not_used(tree), c.why) << c.text;
+    }
+}
+
 TEST(RegistryFile, RejectsMalformedLines) {
     struct {
         const char* text;

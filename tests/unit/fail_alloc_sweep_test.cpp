@@ -101,6 +101,8 @@ bool apply_args(const std::string& args, const fs::path& dir, mh::HostSettings& 
         std::string v;
         if (a == "--display") {
             s.display = true;
+        } else if (a == "--out" && in >> v) {
+            s.out_dir = (dir / v).string();   // a folder the case means not to be written
         } else if (a == "--registry" && in >> v) {
             s.registry_file = (dir / v).string();
         } else if (a == "--lib" && in >> v && v.find('=') != std::string::npos) {
@@ -131,7 +133,7 @@ protected:
         std::error_code ec;
         fs::remove_all(out_ / "out", ec);
         settings.fail_alloc = fail;
-        settings.out_dir = (out_ / "out").string();
+        if (settings.out_dir.empty()) settings.out_dir = (out_ / "out").string();
         {
             // From the case's folder, as the runner runs it: a relative
             // TMPLOUT= names the same file in both.
@@ -172,6 +174,7 @@ TEST_P(FailAllocSweep, EveryFailedAllocationEndsCleanly) {
     std::string error;
     if (!mh::read_program(prog.string(), program, error)) GTEST_SKIP() << "the program is not read: " << error;
     mh::HostSettings settings;
+    settings.out_dir.clear();
     const std::string args = read_file(dir_ / "args");
     if (args.find("--fail-alloc") != std::string::npos) GTEST_SKIP() << "the case fails an allocation of its own";
     ASSERT_TRUE(apply_args(args, dir_, settings)) << "args the sweep does not know";

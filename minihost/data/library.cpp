@@ -182,11 +182,12 @@ std::shared_ptr<const Table> filtered_table(const Table& base, const WhereFilter
     table->vars = base.vars;
     table->warnings = base.warnings;
     table->file = base.file;
+    table->values = base.values;
     table->finish_layout();
     for (int64_t r = 0; r < base.count; ++r) {
         const unsigned char* row = base.row(r);
         if (!filter.matches(row)) continue;
-        table->rows.insert(table->rows.end(), row, row + base.record_length);
+        table->rows.insert(table->rows.end(), row, row + base.row_length);
         ++table->count;
     }
     return table;
@@ -329,12 +330,11 @@ DataSet* open_table(DataService& svc, std::shared_ptr<const Table> table, bool v
     ds->kind = view ? DataKind::View : DataKind::Member;
     ds->head.flags = view ? 0 : DATASET_GENERIC_READ;
     ds->display_name = std::move(display_name);
-    ds->table = std::move(table);
+    ds->set_table(std::move(table));
     fill_descriptor(ds->descriptor, library, member, view ? "VIEW" : "DATA", view ? -1 : ds->table->count);
     for (const std::string& warning : ds->table->warnings) svc.host.log().line(warning);
     if (!apply_options(*ds, options, error)) return nullptr;
     ds->refilter();
-    ds->current.assign(static_cast<size_t>(std::max<int32_t>(1, ds->table->record_length)), ' ');
     return svc.adopt(std::move(ds));
 }
 
@@ -372,6 +372,14 @@ void DataSet::refilter() {
     position = 0;
     has_record = false;
     in_groups = false;
+}
+
+void DataSet::set_table(std::shared_ptr<const Table> rows) {
+    std::vector<unsigned char> record(static_cast<size_t>(std::max<int32_t>(1, rows->record_length)), ' ');
+    std::vector<int32_t> blank(rows->held_apart_count(), 0);
+    table = std::move(rows);
+    current = std::move(record);
+    shown = std::move(blank);
 }
 
 // ------------------------------------------------------------------ DataService

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/guarded_call.h"
 #include "core/host.h"
 #include "core/operations.h"
 #include "data/data_set.h"
@@ -116,8 +117,10 @@ Binding* find_binding(ReadBinding* binding) {
 }
 
 int32_t binding_transfer(ReadBinding* binding, int32_t) {
-    Binding* b = find_binding(binding);
-    return b ? transfer_bound_values(*b) : DATA_BAD_HANDLE;
+    return guarded_call<int32_t>([] { return std::string("the transfer of a work table's binding"); }, [&] {
+        Binding* b = find_binding(binding);
+        return b ? transfer_bound_values(*b) : DATA_BAD_HANDLE;
+    });
 }
 
 }  // namespace
@@ -404,7 +407,9 @@ extern "C" int32_t mh_apply_where(void* data, void* filter, int32_t) {
     if (!filter || !data_service().is_kept(filter)) return mh::DATA_BAD_ARGUMENT;
     auto* f = static_cast<const mh::WhereFilter*>(filter);
     if (f->table != ds->table) return mh::DATA_BAD_ARGUMENT;
-    ds->applied_filter = f;
-    ds->refilter();
-    return mh::DATA_OK;
+    return mh::guarded_for_data_set<int32_t>("filtering", ds->display_name, [&] {
+        ds->applied_filter = f;
+        ds->refilter();
+        return mh::DATA_OK;
+    });
 }

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/guarded_call.h"
 #include "core/large_memory.h"
 #include "data/data_library.h"
 #include "data_records.h"
@@ -32,8 +33,8 @@ constexpr int32_t DATA_NOT_OPEN = static_cast<int32_t>(0x80003004u);
 constexpr int32_t DATA_NO_RECORD = static_cast<int32_t>(0x80003005u);
 constexpr int32_t DATA_BAD_WHERE = static_cast<int32_t>(0x80003006u);
 constexpr int32_t DATA_BY_VARIABLE = static_cast<int32_t>(0x80003007u);
-constexpr int32_t DATA_NO_MEMORY = static_cast<int32_t>(0x80003008u);
 constexpr int32_t DATA_NOT_SORTED = static_cast<int32_t>(0x80003009u);
+// Out of memory, an operation answers HOST_NO_MEMORY (core/host.h).
 
 struct Variable {
     std::string name;             // as stored
@@ -263,6 +264,14 @@ private:
 };
 
 DataService& data_service();   // of the current host
+
+// Runs `f` on the data set named `shown` ("holding", "putting in order"):
+// when memory runs out, the ERROR names the data set (see guarded_call.h).
+template <class R, class F>
+R guarded_for_data_set(const char* doing, const std::string& shown, F&& f) {
+    return guarded_call<R>([&] { return std::string("data library (") + doing + " the data set " + shown + ")"; },
+                           f, HOST_NO_MEMORY, DATA_BAD_ARGUMENT);
+}
 
 // Reading, shared by the operations and minihost's own readers.
 const unsigned char* read_record(DataSet& data, int32_t* status);

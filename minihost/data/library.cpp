@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "core/guarded_call.h"
 #include "core/host.h"
 #include "core/protected_files.h"
 #include "core/statements.h"
@@ -341,12 +342,14 @@ DataSet* open_table(DataService& svc, std::shared_ptr<const Table> table, bool v
 const void* own_read(void* data, int32_t* status) {
     int32_t local = 0;
     if (!status) status = &local;
-    DataSet* ds = data_service().lookup(data);
-    if (!ds) {
-        *status = DATA_BAD_HANDLE;
-        return nullptr;
-    }
-    return read_record(*ds, status);
+    return guarded_call<const void*>([] { return std::string("the read of a data set"); }, [&]() -> const void* {
+        DataSet* ds = data_service().lookup(data);
+        if (!ds) {
+            *status = DATA_BAD_HANDLE;
+            return nullptr;
+        }
+        return read_record(*ds, status);
+    });
 }
 
 }  // namespace
@@ -551,49 +554,72 @@ std::vector<std::string> DataService::running_by_variables() {
 
 // ------------------------------------------------------------------ the interface
 
-DataSet* open_dataset(Host& host, const std::string& library, const std::string& member,
-                      const std::string& options, std::string& error) {
-    DataService& svc = host.service<DataService>();
-    std::string folder;
-    MemberFiles files;
-    if (!locate_member(svc, library, member, folder, files, error)) return nullptr;
-    std::string lib = upper_text(library.empty() ? "WORK" : library);
-    std::vector<std::string> read;
-    auto table = load_table(svc, lib, folder, files, 0, read, error);
-    if (!table) return nullptr;
-    DataSet* ds =
-        open_table(svc, table, !files.view.empty(), display(lib, member), lib, upper_text(member), options, error);
-    if (ds) ds->files = std::move(read);
+namespace {
+
+// A data set that does not fit in the memory there is: the ERROR names it,
+// nothing of it stays open, and the step ends as out of memory.
+template <class F>
+DataSet* open_within_memory(const std::string& shown, std::string& error, F&& open) {
+    bool returned = false;
+    DataSet* ds = guarded_for_data_set<DataSet*>("holding", shown, [&] {
+        DataSet* opened = open();
+        returned = true;
+        return opened;
+    });
+    if (!returned) error.clear();   // what was thrown has been reported
     return ds;
 }
 
+}  // namespace
+
+DataSet* open_dataset(Host& host, const std::string& library, const std::string& member,
+                      const std::string& options, std::string& error) {
+    std::string lib = upper_text(library.empty() ? "WORK" : library);
+    return open_within_memory(display(lib, member), error, [&]() -> DataSet* {
+        DataService& svc = host.service<DataService>();
+        std::string folder;
+        MemberFiles files;
+        if (!locate_member(svc, library, member, folder, files, error)) return nullptr;
+        std::vector<std::string> read;
+        auto table = load_table(svc, lib, folder, files, 0, read, error);
+        if (!table) return nullptr;
+        DataSet* ds =
+            open_table(svc, table, !files.view.empty(), display(lib, member), lib, upper_text(member), options, error);
+        if (ds) ds->files = std::move(read);
+        return ds;
+    });
+}
+
 DataSet* open_dataset_path(Host& host, const std::string& path, const std::string& options, std::string& error) {
-    DataService& svc = host.service<DataService>();
-    std::string full = resolve(svc.program_folder, path);
-    fs::path p(full);
-    std::string ext = lower_text(p.extension().string());
-    MemberFiles files;
-    std::string stem = p.stem().string();
-    if (ext == ".view") {
-        files.view = full;
-    } else {
-        files.csv = full;
-        if (ext == ".csv") {
-            std::string sidecar = (p.parent_path() / (stem + ".vars.csv")).string();
-            std::error_code ec;
-            if (fs::is_regular_file(sidecar, ec)) files.sidecar = sidecar;
+    return open_within_memory("\"" + path + "\"", error, [&]() -> DataSet* {
+        DataService& svc = host.service<DataService>();
+        std::string full = resolve(svc.program_folder, path);
+        fs::path p(full);
+        std::string ext = lower_text(p.extension().string());
+        MemberFiles files;
+        std::string stem = p.stem().string();
+        if (ext == ".view") {
+            files.view = full;
+        } else {
+            files.csv = full;
+            if (ext == ".csv") {
+                std::string sidecar = (p.parent_path() / (stem + ".vars.csv")).string();
+                std::error_code ec;
+                if (fs::is_regular_file(sidecar, ec)) files.sidecar = sidecar;
+            }
         }
-    }
-    std::string folder = p.parent_path().string();
-    std::vector<std::string> read;
-    auto table = load_table(svc, "", folder, files, 0, read, error);
-    if (!table) return nullptr;
-    DataSet* ds = open_table(svc, table, !files.view.empty(), "\"" + path + "\"", "", upper_text(stem), options, error);
-    if (ds) {
-        ds->path = full;
-        ds->files = std::move(read);
-    }
-    return ds;
+        std::string folder = p.parent_path().string();
+        std::vector<std::string> read;
+        auto table = load_table(svc, "", folder, files, 0, read, error);
+        if (!table) return nullptr;
+        DataSet* ds =
+            open_table(svc, table, !files.view.empty(), "\"" + path + "\"", "", upper_text(stem), options, error);
+        if (ds) {
+            ds->path = full;
+            ds->files = std::move(read);
+        }
+        return ds;
+    });
 }
 
 void close_dataset(Host& host, DataSet* data) { host.service<DataService>().close(data); }

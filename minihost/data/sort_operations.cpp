@@ -170,6 +170,36 @@ std::shared_ptr<const mh::Table> sorted_copy(const mh::Table& in, const mh::RowL
     return out;
 }
 
+// The sort of run_sort, once its request has been checked. The target
+// changes only once everything it gets has been made.
+int32_t sort_into(DataSet& source, DataSet& target, const std::vector<int32_t>& numbers, bool distinct) {
+    const mh::Table& in = *source.table;
+    std::shared_ptr<const mh::RowList> order;
+    if (source.sorted_rows && source.sorted_keys == numbers) {
+        order = distinct ? std::make_shared<const mh::RowList>(first_of_each_key(in, *source.sorted_rows, numbers))
+                         : source.sorted_rows;
+    } else {
+        auto all = std::make_shared<mh::RowList>();
+        auto first = distinct ? std::make_shared<mh::RowList>() : nullptr;
+        sort_rows(source, numbers, *all, first.get());
+        source.sorted_keys = numbers;
+        source.sorted_rows = all;
+        order = distinct ? std::shared_ptr<const mh::RowList>(first) : all;
+    }
+    std::shared_ptr<const mh::Table> sorted = sorted_copy(in, *order);
+
+    // The table's bindings and record buffer belong to its earlier contents.
+    for (auto& b : target.bindings) data_service().drop_binding(&b->record);
+    target.bindings.clear();
+    target.set_table(std::move(sorted));
+    target.option_filter.reset();
+    target.applied_filter = nullptr;
+    target.refilter();
+    target.descriptor.observation_count = target.stored_count();
+    target.work_open = false;
+    return mh::DATA_OK;
+}
+
 }  // namespace
 
 extern "C" int32_t mh_create_work_table(const TableDescriptor* descriptor, void** table) {
@@ -232,28 +262,7 @@ extern "C" int32_t mh_run_sort(SortRequest* request, int32_t) {
     for (int32_t number : numbers)
         if (number < 1 || number > static_cast<int32_t>(in.vars.size())) return mh::DATA_BAD_ARGUMENT;
 
-    std::shared_ptr<const mh::RowList> order;
     const bool distinct = request->one_record_per_key != 0;
-    if (source->sorted_rows && source->sorted_keys == numbers) {
-        order = distinct ? std::make_shared<const mh::RowList>(first_of_each_key(in, *source->sorted_rows, numbers))
-                         : source->sorted_rows;
-    } else {
-        auto all = std::make_shared<mh::RowList>();
-        auto first = distinct ? std::make_shared<mh::RowList>() : nullptr;
-        sort_rows(*source, numbers, *all, first.get());
-        source->sorted_keys = numbers;
-        source->sorted_rows = all;
-        order = distinct ? std::shared_ptr<const mh::RowList>(first) : all;
-    }
-
-    // The table's bindings and record buffer belong to its earlier contents.
-    for (auto& b : target->bindings) data_service().drop_binding(&b->record);
-    target->bindings.clear();
-    target->set_table(sorted_copy(in, *order));
-    target->option_filter.reset();
-    target->applied_filter = nullptr;
-    target->refilter();
-    target->descriptor.observation_count = target->stored_count();
-    target->work_open = false;
-    return mh::DATA_OK;
+    return mh::guarded_for_data_set<int32_t>("putting in order", source->display_name,
+                                             [&] { return sort_into(*source, *target, numbers, distinct); });
 }

@@ -125,20 +125,12 @@ bool OutputSettings::free_output_list(void* list) {
 int32_t render_graph_request(Host& host, const GraphRequest& request) {
     check_template_columns(host, request);
     OutputSettings& settings = host.service<OutputSettings>();
-    int k = ++settings.rendered;
+    // The request is described whole before either file is written, so that
+    // memory that runs out on the way leaves no graph half-written.
+    const int k = settings.rendered + 1;
     std::filesystem::path dir(host.settings().out_dir);
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
     std::filesystem::path tmpl = dir / ("tervo-" + std::to_string(k) + ".tmpl");
     std::filesystem::path json = dir / ("tervo-" + std::to_string(k) + ".json");
-    {
-        std::ofstream out(tmpl, std::ios::binary | std::ios::trunc);
-        out << request.template_text;
-        if (!out) {
-            host.log().line("ERROR: The renderer cannot write " + tmpl.string() + ".");
-            return -1;
-        }
-    }
     std::ostringstream j;
     j << "{\n  \"name\": " << json_string(request.name) << ",\n  \"description\": "
       << json_string(request.description) << ",\n  \"template\": " << json_string(tmpl.filename().string())
@@ -162,8 +154,20 @@ int32_t render_graph_request(Host& host, const GraphRequest& request) {
     for (size_t i = 0; i < sizes.size(); ++i)
         j << (i ? ", " : "") << "[" << sizes[i].first << ", " << sizes[i].second << "]";
     j << "]}\n}\n";
+    const std::string description = j.str();
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    settings.rendered = k;
+    {
+        std::ofstream out(tmpl, std::ios::binary | std::ios::trunc);
+        out << request.template_text;
+        if (!out) {
+            host.log().line("ERROR: The renderer cannot write " + tmpl.string() + ".");
+            return -1;
+        }
+    }
     std::ofstream out(json, std::ios::binary | std::ios::trunc);
-    out << j.str();
+    out << description;
     if (!out) {
         host.log().line("ERROR: The renderer cannot write " + json.string() + ".");
         return -1;

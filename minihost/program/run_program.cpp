@@ -1,6 +1,8 @@
 #include "program/run_program.h"
 
 #include <cstdio>
+#include <exception>
+#include <new>
 
 #include "core/host.h"
 #include "core/protected_files.h"
@@ -23,22 +25,50 @@ void echo_lines(Host& host, const Program& program, int& next, int last) {
     }
 }
 
-void run_host_statement(Host& host, const Program& program, Step* step, const Statement& s) {
-    std::string w = first_word(s.text);
-    if (w.empty()) {
-        host.log().line(not_a_name_error(s));
-        return;
+// False when memory ran out: the statement was not done, and a step it
+// belongs to does not run.
+bool run_host_statement(Host& host, const Program& program, Step* step, const Statement& s) {
+    try {
+        std::string w = first_word(s.text);
+        if (w.empty()) {
+            host.log().line(not_a_name_error(s));
+            return true;
+        }
+        const HostStatementHandler* h = find_host_statement(w);
+        if (!h) {
+            host.log().line("ERROR: Statement " + w + " is not known to the host" +
+                            (step ? std::string(" inside a procedure step") : std::string()) + " (line " +
+                            std::to_string(s.first_line) + ").");
+            return true;
+        }
+        StatementContext ctx{host, program, step};
+        std::string error;
+        if (!(*h)(ctx, s, error)) host.log().line(error);
+        return true;
+    } catch (const std::bad_alloc&) {
+        host.report_service_out_of_memory("statement on line " + std::to_string(s.first_line));
+        return false;
+    } catch (const std::exception& e) {
+        host.log().line("ERROR: The statement on line " + std::to_string(s.first_line) +
+                        " failed inside minihost: " + e.what());
+        return true;
     }
-    const HostStatementHandler* h = find_host_statement(w);
-    if (!h) {
-        host.log().line("ERROR: Statement " + w + " is not known to the host" +
-                        (step ? std::string(" inside a procedure step") : std::string()) + " (line " +
-                        std::to_string(s.first_line) + ").");
-        return;
+}
+
+// What the module's run of a step answers, and what minihost says of it.
+int32_t run_module(Host& host, int number, const LoadedModule& module) {
+    const int graphs_before = host.service<OutputSettings>().rendered;
+    module.procedure_main();
+    int32_t rc = host.return_code();
+    if (host.service_out_of_memory()) rc = kOutOfMemoryReturnCode;
+    // A step may end well and still draw nothing; say so, and why when the
+    // data sets tell (before the step's end closes them).
+    if (rc == 0 && host.service<OutputSettings>().rendered == graphs_before) {
+        std::string note = "NOTE: Step " + std::to_string(number) + " (" + kModuleProcedure + ") drew no graph.";
+        for (const std::string& why : data_sets_without_observations(host)) note += " " + why;
+        host.log().line(note);
     }
-    StatementContext ctx{host, program, step};
-    std::string error;
-    if (!(*h)(ctx, s, error)) host.log().line(error);
+    return rc;
 }
 
 }  // namespace
@@ -50,16 +80,14 @@ int32_t run_step(Host& host, const Step& step, int number, const LoadedModule& m
     host.service<TitleLines>();   // the title lines, with the default title, are there for every step
     host.begin_step();
     size_t live_before = host.default_pool().live_blocks();
-    const int graphs_before = host.service<OutputSettings>().rendered;
-    module.procedure_main();
-    int32_t rc = host.return_code();
-    if (host.service_out_of_memory()) rc = kOutOfMemoryReturnCode;
-    // A step may end well and still draw nothing; say so, and why when the
-    // data sets tell (before the step's end closes them).
-    if (rc == 0 && host.service<OutputSettings>().rendered == graphs_before) {
-        std::string note = "NOTE: Step " + std::to_string(number) + " (" + kModuleProcedure + ") drew no graph.";
-        for (const std::string& why : data_sets_without_observations(host)) note += " " + why;
-        host.log().line(note);
+    int32_t rc = kOutOfMemoryReturnCode;
+    try {
+        rc = run_module(host, number, module);
+    } catch (const std::bad_alloc&) {
+        host.report_service_out_of_memory("step " + std::to_string(number));
+    } catch (const std::exception& e) {
+        host.log().line("ERROR: Step " + std::to_string(number) + " failed inside minihost: " + e.what());
+        rc = kErrorReturnCode;
     }
     size_t live_after = host.default_pool().live_blocks();
     if (live_after > live_before)
@@ -90,8 +118,14 @@ RunSummary run_program(Host& host, const Program& program, const LoadedModule& m
             ++summary.failed_steps;
             continue;
         }
-        for (const Statement& s : step.host_statements) run_host_statement(host, program, &step, s);
-        int32_t rc = run_step(host, step, summary.steps, module);
+        bool held = true;
+        for (const Statement& s : step.host_statements) held &= run_host_statement(host, program, &step, s);
+        int32_t rc = kOutOfMemoryReturnCode;
+        if (held)
+            rc = run_step(host, step, summary.steps, module);
+        else
+            host.end_step();   // what its statements left for the step goes
+
         host.log().line("NOTE: Step " + std::to_string(summary.steps) + " (" + kModuleProcedure +
                         ") ended with return code " + std::to_string(rc) + ".");
         if (rc != 0) ++summary.failed_steps;

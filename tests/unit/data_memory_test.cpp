@@ -1,11 +1,19 @@
-// What data sets cost in memory: character values held apart from the rows
-// read back as if they were blank-padded in them.
+// What data sets cost in memory, and what a step does when memory runs out
+// while minihost holds or sorts one: character values held apart from the
+// rows read back as if they were blank-padded in them, and a data set that
+// cannot be held is an ERROR naming it, with the step ending as out of
+// memory.
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/large_memory.h"
 #include "data/data_set.h"
 #include "data/data_test_support.h"
+#include "program_runner.h"
 
 namespace {
 
@@ -141,6 +149,63 @@ TEST_F(HeldApartTest, ValuesHeldApartReadFilterSortAndGroupAsValuesInTheRows) {
     ASSERT_FALSE(view.empty());
     EXPECT_EQ(view[0], ": a|2|;  c|3|;b|4|;|5|;a|6|;");
     EXPECT_EQ(view, observe("inrowview"));
+}
+
+// ------------------------------------------------------------------ memory that runs out
+
+// Every large allocation (rows, values, a sort's keys) of a step fails in
+// turn: the step ends with 1016, draws nothing, and says only that memory
+// ran out, naming the data set it was holding or putting in order.
+TEST(DataMemory, ADataSetThatCannotBeHeldIsAnErrorNamingIt) {
+    ProgramRunner runner;
+    runner.write("pop.csv", "ID,POP\nA,3\nB,40\nC,7\n");
+    runner.write("regions.csv", "ID,LONG,LAT,NAME\nA,0,0,x\nA,1,1,x\nB,2,2,y\nC,3,3,z\n");
+    runner.write("regions.vars.csv", "name,length\nNAME,32767\n");
+    const std::string program =
+        "proc tervo mapdata=regions mapresponsedata=pop noautolegend;\n"
+        "   choromap pop / mapid=id numlevels=2;\nrun;\n";
+    ProgramOutcome normal = runner.run(program);
+    ASSERT_EQ(normal.codes, std::vector<int32_t>{0}) << normal.log;
+
+    std::vector<std::string> named;
+    for (long n = 1;; ++n) {
+        SCOPED_TRACE("large allocation " + std::to_string(n));
+        std::filesystem::remove_all(runner.dir() + "/out");
+        bool reached = false;
+        runner.after = [&](mh::Host&) { reached = mh::fail_large_allocation == 0; };
+        ProgramOutcome o = runner.run(program, {}, [n](mh::Host&) { mh::fail_large_allocation = n; });
+        mh::fail_large_allocation = 0;
+        if (!reached) {
+            EXPECT_EQ(o.codes, std::vector<int32_t>{0}) << o.log;
+            break;
+        }
+        ASSERT_EQ(o.codes, std::vector<int32_t>{mh::kOutOfMemoryReturnCode}) << o.log;
+        EXPECT_FALSE(std::filesystem::exists(runner.dir() + "/out/tervo-1.tmpl")) << o.log;
+        EXPECT_EQ(o.log.find("NOTE: Graph"), std::string::npos) << o.log;
+        EXPECT_EQ(o.log.find("unfreed"), std::string::npos) << o.log;
+        // One line names what minihost was doing (the data set it was
+        // holding, or a collection of the module); the others say only
+        // that memory ran out.
+        std::vector<std::string> errors;
+        std::istringstream lines(o.log);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("ERROR: ") != std::string::npos) errors.push_back(line);
+        ASSERT_GE(errors.size(), 2u) << o.log;
+        const std::string prefix = "ERROR: minihost's ", suffix = " ran out of memory; the step cannot go on as asked.";
+        ASSERT_EQ(errors[0].rfind(prefix, 0), 0u) << errors[0];
+        ASSERT_GT(errors[0].size(), prefix.size() + suffix.size());
+        ASSERT_EQ(errors[0].substr(errors[0].size() - suffix.size()), suffix) << errors[0];
+        named.push_back(errors[0].substr(prefix.size(), errors[0].size() - prefix.size() - suffix.size()));
+        for (size_t k = 1; k < errors.size(); ++k)
+            EXPECT_EQ(errors[k].rfind("ERROR: The host is out of memory", 0), 0u) << o.log;
+        ASSERT_LT(n, 200) << "the large allocations of the step do not end";
+    }
+    runner.after = {};
+    // The map, the response data, and the sort of the response values.
+    for (const char* want : {"data library (holding the data set WORK.REGIONS)",
+                             "data library (holding the data set WORK.POP)",
+                             "data library (putting in order the data set WORK.POP)"})
+        EXPECT_NE(std::find(named.begin(), named.end(), want), named.end()) << want;
 }
 
 }  // namespace

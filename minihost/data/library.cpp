@@ -1,5 +1,5 @@
-// Data libraries: library names, members and views, the data-set options,
-// and the life of open data sets.
+// Data libraries: library names, where members lie, opening data sets, and
+// the life of open data sets.
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -11,14 +11,13 @@
 #include "core/text.h"
 #include "data/csv_reader.h"
 #include "data/data_set.h"
+#include "data/member_loading.h"
 
 namespace fs = std::filesystem;
 
 namespace mh {
 
 namespace {
-
-constexpr int kMaxViewDepth = 16;
 
 std::string lower_text(std::string s) {
     for (char& c : s)
@@ -52,13 +51,11 @@ std::string resolve(const std::string& base, const std::string& path) {
     return (fs::path(base) / p).lexically_normal().string();
 }
 
+}  // namespace
+
 std::string display(const std::string& library, const std::string& member) {
     return upper_text(library) + "." + upper_text(member);
 }
-
-struct MemberFiles {
-    std::string csv, sidecar, view;
-};
 
 bool locate_in_folder(const std::string& folder, const std::string& shown, const std::string& member,
                       MemberFiles& files, std::string& error) {
@@ -104,136 +101,6 @@ bool locate_member(DataService& svc, const std::string& library, const std::stri
     return locate_in_folder(folder, display(lib, member), member, files, error);
 }
 
-// `read` receives every file the table is read from: members, sidecars, views.
-std::shared_ptr<const Table> load_table(DataService& svc, const std::string& library, const std::string& folder,
-                                        const MemberFiles& files, int depth, std::vector<std::string>& read,
-                                        std::string& error);
-
-// The ERROR line of a fault at a byte offset of a file's text.
-std::string error_at_offset(const std::string& path, std::string_view text, size_t offset, const std::string& why) {
-    int line = 1;
-    size_t start = 0;
-    for (size_t i = 0; i < offset && i < text.size(); ++i)
-        if (text[i] == '\n') {
-            ++line;
-            start = i + 1;
-        }
-    return located_error(path, line, static_cast<int>(offset - start) + 1, why);
-}
-
-// What a view's text says: "from MEMBER [where CONDITION]" or
-// "from LIB.MEMBER ...", with an optional ";" at the end.
-struct ViewText {
-    std::string source_lib, source;
-    bool two_level = false;
-    std::string condition;   // "" when the view takes every row
-    size_t name_at = 0, condition_at = 0;
-};
-
-bool parse_view(const std::string& path, const std::string& text, ViewText& view, std::string& error) {
-    auto fault = [&](size_t offset, const std::string& why) {
-        error = error_at_offset(path, text, offset, why);
-        return false;
-    };
-    size_t i = 0;
-    auto skip_blanks = [&] {
-        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    };
-    auto word = [&] {
-        size_t k = i;
-        while (k < text.size() && (std::isalnum(static_cast<unsigned char>(text[k])) || text[k] == '_')) ++k;
-        std::string w = text.substr(i, k - i);
-        i = k;
-        return w;
-    };
-    skip_blanks();
-    size_t from_at = i;
-    if (upper_text(word()) != "FROM") return fault(from_at, "a view begins with \"from MEMBER\".");
-    skip_blanks();
-    view.name_at = i;
-    view.source = word();
-    view.two_level = i < text.size() && text[i] == '.';
-    if (view.two_level) {
-        ++i;
-        view.source_lib = view.source;
-        view.source = word();
-    }
-    if (view.source.empty() || (view.two_level && view.source_lib.empty()))
-        return fault(view.name_at, "a member name must follow \"from\".");
-    skip_blanks();
-    size_t end = text.size();
-    while (end > i && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-    if (end > i && text[end - 1] == ';') --end;
-    while (end > i && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-    if (i < end) {
-        size_t word_at = i;
-        if (upper_text(word()) != "WHERE")
-            return fault(word_at, "only \"where CONDITION\" may follow the member name of a view.");
-        skip_blanks();
-        view.condition_at = i;
-        view.condition = i < end ? text.substr(i, end - i) : "";
-        if (view.condition.empty()) return fault(i, "a condition must follow \"where\".");
-    }
-    return true;
-}
-
-// The rows of a table that a condition keeps.
-std::shared_ptr<const Table> filtered_table(const Table& base, const WhereFilter& filter) {
-    auto table = std::make_shared<Table>();
-    table->vars = base.vars;
-    table->warnings = base.warnings;
-    table->file = base.file;
-    table->values = base.values;
-    table->finish_layout();
-    for (int64_t r = 0; r < base.count; ++r) {
-        const unsigned char* row = base.row(r);
-        if (!filter.matches(row)) continue;
-        table->rows.insert(table->rows.end(), row, row + base.row_length);
-        ++table->count;
-    }
-    return table;
-}
-
-// A view's rows are read from the other member when the view is opened.
-std::shared_ptr<const Table> load_view(DataService& svc, const std::string& library, const std::string& folder,
-                                       const std::string& path, int depth, std::vector<std::string>& read,
-                                       std::string& error) {
-    std::string text;
-    if (!read_text_file(path, text, error)) return nullptr;
-    error = text_fault(path, text);
-    if (!error.empty()) return nullptr;
-    ViewText view;
-    if (!parse_view(path, text, view, error)) return nullptr;
-    auto fault = [&](size_t offset, const std::string& why) {
-        error = error_at_offset(path, text, offset, why);
-        return nullptr;
-    };
-    if (depth >= kMaxViewDepth) return fault(view.name_at, "views read each other in a loop, or nest too deeply.");
-
-    // A one-level name is a member of the view's own library (its folder,
-    // for a view opened by path).
-    const std::string& source = view.source;
-    const bool own_folder = !view.two_level && library.empty();
-    std::string source_folder, why;
-    MemberFiles files;
-    std::string lib_for_lookup = view.two_level ? upper_text(view.source_lib) : library;
-    bool found = own_folder ? check_member_name(source, why) &&
-                                  locate_in_folder(folder, upper_text(source), source, files, why)
-                            : locate_member(svc, lib_for_lookup, source, source_folder, files, why);
-    if (own_folder) source_folder = folder;
-    if (!found)
-        return fault(view.name_at, "the view reads " +
-                                       (lib_for_lookup.empty() ? upper_text(source) : display(lib_for_lookup, source)) +
-                                       ", which cannot be opened. " + error_reason(why));
-    auto base = load_table(svc, lib_for_lookup, source_folder, files, depth + 1, read, error);
-    if (!base) return nullptr;
-    if (view.condition.empty()) return base;
-    size_t column = 0;
-    auto filter = compile_where_text(view.condition, base, column, why);
-    if (!filter) return fault(view.condition_at + (column ? column - 1 : 0), "the condition is not valid: " + why);
-    return filtered_table(*base, *filter);
-}
-
 std::shared_ptr<const Table> load_table(DataService& svc, const std::string& library, const std::string& folder,
                                         const MemberFiles& files, int depth, std::vector<std::string>& read,
                                         std::string& error) {
@@ -243,84 +110,7 @@ std::shared_ptr<const Table> load_table(DataService& svc, const std::string& lib
     return load_csv_member(files.csv, files.sidecar, error);
 }
 
-// Data-set options: where=(CONDITION) and obs=N, in any order.
-bool apply_options(DataSet& ds, const std::string& options, std::string& error) {
-    size_t i = 0;
-    const std::string& t = options;
-    auto skip = [&] {
-        while (i < t.size() && std::isspace(static_cast<unsigned char>(t[i]))) ++i;
-    };
-    for (;;) {
-        skip();
-        if (i >= t.size()) return true;
-        size_t k = i;
-        while (k < t.size() && (std::isalnum(static_cast<unsigned char>(t[k])) || t[k] == '_')) ++k;
-        std::string name = upper_text(t.substr(i, k - i));
-        i = k;
-        skip();
-        if (name.empty() || i >= t.size() || t[i] != '=') {
-            error = "ERROR: The data-set options of " + ds.display_name + " (\"" + options +
-                    "\") are not understood. Write where=(CONDITION) or obs=N.";
-            return false;
-        }
-        ++i;
-        skip();
-        if (name == "WHERE") {
-            if (i >= t.size() || t[i] != '(') {
-                error = "ERROR: WHERE= of " + ds.display_name +
-                        " takes its condition in parentheses, as where=(pop > 100).";
-                return false;
-            }
-            size_t start = ++i;
-            int depth = 1;
-            char quote = 0;
-            for (; i < t.size(); ++i) {
-                char c = t[i];
-                if (quote) {
-                    if (c == quote) quote = 0;
-                } else if (c == '\'' || c == '"') {
-                    quote = c;
-                } else if (c == '(') {
-                    ++depth;
-                } else if (c == ')' && --depth == 0) {
-                    break;
-                }
-            }
-            if (i >= t.size()) {
-                error = "ERROR: The condition of WHERE= of " + ds.display_name + " has no closing \")\".";
-                return false;
-            }
-            std::string condition = t.substr(start, i - start);
-            ++i;
-            size_t column = 0;
-            std::string why;
-            ds.option_filter = compile_where_text(condition, ds.table, column, why);
-            if (!ds.option_filter) {
-                error = "ERROR: The WHERE= condition of " + ds.display_name + " is not valid at column " +
-                        std::to_string(column) + " of \"" + condition + "\": " + why;
-                return false;
-            }
-        } else if (name == "OBS") {
-            size_t k2 = i;
-            while (k2 < t.size() && std::isdigit(static_cast<unsigned char>(t[k2]))) ++k2;
-            std::string digits = t.substr(i, k2 - i);
-            if (digits.empty() || digits.size() > 15 ||
-                (k2 < t.size() && !std::isspace(static_cast<unsigned char>(t[k2])))) {
-                size_t e = k2;
-                while (e < t.size() && !std::isspace(static_cast<unsigned char>(t[e]))) ++e;
-                error = "ERROR: OBS= of " + ds.display_name + " takes a whole number of 0 or more, not \"" +
-                        t.substr(i, e - i) + "\".";
-                return false;
-            }
-            ds.obs_cap = std::stoll(digits);
-            i = k2;
-        } else {
-            error = "ERROR: The data-set option " + name + "= of " + ds.display_name +
-                    " is not known. Use where=(CONDITION) or obs=N.";
-            return false;
-        }
-    }
-}
+namespace {
 
 // The data set of a loaded table, its data-set options applied: a view is
 // read through minihost's own reader, a member generically.

@@ -66,6 +66,7 @@ struct Column {
     std::vector<uint64_t, LargeAllocator<uint64_t>> slots;   // one a row
     bool numeric = true;
     size_t max_length = 0;
+    size_t bytes = 0;   // of all its cells: at least what its values hold
     CsvPlace bad;   // first cell that is not a number
 };
 
@@ -339,6 +340,7 @@ void read_row(MemberLoad& m, const CsvReader& r, const std::vector<CsvCell>& cel
         Column& col = m.columns[k];
         const CsvCell& c = cells[k];
         if (c.text.size() > col.max_length) col.max_length = c.text.size();
+        col.bytes += c.text.size();
         if (!col.numeric) {
             col.slots[row] = text_slot(c.text, m.text, m.own);
             continue;
@@ -527,17 +529,16 @@ std::string_view stored_text(const MemberLoad& m, size_t k, int64_t i) {
     return s.substr(0, utf8_prefix(s, static_cast<size_t>(m.table.vars[k].length)));
 }
 
-// Which character variables are held apart, and the bytes their values
-// take: a variable is, when a reference and its values' own bytes cost
-// less than its length in every row.
+// Which character variables are held apart, and at most how many bytes
+// their values take: a variable is, when a reference and the bytes of its
+// cells cost less than its length in every row.
 size_t hold_values_apart(MemberLoad& m) {
     Table& table = m.table;
     size_t total = 0;
     for (size_t k = 0; k < table.vars.size(); ++k) {
         Variable& v = table.vars[k];
         if (v.type != VARIABLE_CHARACTER || v.length <= static_cast<int32_t>(sizeof(uint64_t))) continue;
-        size_t bytes = 0;
-        for (int64_t i = 0; i < table.count; ++i) bytes += without_trailing_blanks(stored_text(m, k, i));
+        const size_t bytes = m.columns[k].bytes;
         const auto rows = static_cast<size_t>(table.count);
         v.held_apart = bytes + rows * sizeof(uint64_t) < rows * static_cast<size_t>(v.length);
         if (v.held_apart) total += bytes;
@@ -566,8 +567,10 @@ void write_records(MemberLoad& m) {
             std::string_view s = stored_text(m, k, i);
             if (v.held_apart) {
                 s = s.substr(0, without_trailing_blanks(s));
-                const uint64_t reference = held_reference(values->size(), s.size());
-                values->insert(values->end(), s.begin(), s.end());
+                const size_t from = values->size();
+                const uint64_t reference = held_reference(from, s.size());
+                values->resize(from + s.size());   // within what was reserved; not filled first
+                if (!s.empty()) std::memcpy(values->data() + from, s.data(), s.size());
                 std::memcpy(at, &reference, sizeof reference);
             } else {
                 std::memcpy(at, s.data(), s.size());

@@ -569,7 +569,7 @@ void write_records(MemberLoad& m) {
                 s = s.substr(0, without_trailing_blanks(s));
                 const size_t from = values->size();
                 const uint64_t reference = held_reference(from, s.size());
-                values->resize(from + s.size());   // within what was reserved; not filled first
+                values->resize(from + s.size());   // LargeAllocator leaves the new bytes unfilled
                 if (!s.empty()) std::memcpy(values->data() + from, s.data(), s.size());
                 std::memcpy(at, &reference, sizeof reference);
             } else {

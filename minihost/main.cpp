@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <iostream>
+#include <new>
 #include <string>
 
 #include "core/host.h"
@@ -75,9 +77,7 @@ int print_version(mh::Host& host, const std::string& module_path) {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run_command(int argc, char** argv) {
     if (argc < 2) return usage_error("no command given");
     std::string command = argv[1];
     if (command == "--help" || command == "-h") {
@@ -176,4 +176,20 @@ int main(int argc, char** argv) {
     mh::unload_module(module);
     // From what was issued: the steps' return codes and the ERROR messages.
     return summary.failed_steps || error_lines ? 1 : 0;
+}
+
+}  // namespace
+
+// What minihost cannot go on with ends it with an ERROR and status 1, never
+// with an exception that aborts it.
+int main(int argc, char** argv) {
+    try {
+        return run_command(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::cout << "ERROR: minihost ran out of memory and stopped; the rest of the program did not run."
+                  << std::endl;
+    } catch (const std::exception& e) {
+        std::cout << "ERROR: minihost stopped: " << mh::escape_controls(e.what()) << std::endl;
+    }
+    return 1;
 }

@@ -90,5 +90,29 @@ afile/sub/deeper|ERROR: The renderer cannot write afile/sub/deeper/tervo-1.tmpl:
 full-tmpl|ERROR: The renderer cannot write full-tmpl/tervo-1.tmpl: No space left on device. Give --out a folder that minihost can write.|tervo-1.tmpl 
 full-json|ERROR: The renderer cannot write full-json/tervo-1.json: No space left on device. Give --out a folder that minihost can write.|tervo-1.json 
 CASES
+# A data set that the memory there is cannot hold (the address space is
+# limited in a child shell): an ERROR naming it, the step ends with 1016 and
+# minihost with 1, and nothing aborts. The sanitizers reserve more address
+# space than the limit allows, so a sanitized minihost skips this.
+if ldd "$minihost" 2>/dev/null | grep -q 'libasan'; then
+  echo "skipped: the memory limit case (minihost is built with the sanitizers)"
+else
+  mkdir -p "$tmp/big"
+  awk 'BEGIN { print "x,y,g"; for (i = 0; i < 2000000; i++) printf "%d,%d,%c\n", i % 90, i % 80, 97 + i % 5 }' \
+    >"$tmp/big/pts.csv"
+  printf 'proc tervo plotdata=pts noautolegend;\n   openstreetmap;\n   scatter x=x y=y / group=g;\nrun;\n' \
+    >"$tmp/big/p.prog"
+  (ulimit -v 60000 && cd "$tmp/big" && "$minihost" run p.prog --out "$tmp/big/out") >"$tmp/out.txt" 2>"$tmp/err"
+  status=$?
+  why=""
+  [ "$status" = 1 ] || why="$why; exit status $status, expected 1"
+  [ ! -s "$tmp/err" ] || why="$why; standard error is not empty"
+  for line in "ERROR: minihost's data library (holding the data set WORK.PTS) ran out of memory; the step cannot go on as asked." \
+              "NOTE: Step 1 (TERVO) ended with return code 1016."; do
+    grep -qxF -- "$line" "$tmp/out.txt" || why="$why; the log lacks: $line"
+  done
+  [ ! -e "$tmp/big/out/tervo-1.tmpl" ] || why="$why; a graph was written"
+  record_result "minihost run with a data set larger than the memory" "$why" "$tmp/out.txt"
+fi
 print_results
 [ $fail = 0 ]

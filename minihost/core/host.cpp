@@ -8,6 +8,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "core/guarded_call.h"
 #include "core/text.h"
 
 namespace mh {
@@ -66,7 +67,7 @@ Pool::Pool(Host& host, std::string name) : host_(host), name_(std::move(name)) {
         return Pool::from(self)->allocate(size, flags);
     };
     iface_.base.free = [](HostAllocator* self, void* block, uint64_t, uint32_t) {
-        Pool::from(self)->free(block);
+        guarded_call<void>([] { return std::string("the allocator's free"); }, [&] { Pool::from(self)->free(block); });
     };
 }
 
@@ -82,7 +83,14 @@ void* Pool::allocate(uint64_t size, uint32_t flags) {
     void* block = std::malloc(size ? size : 1);
     if (!block) return nullptr;
     if (flags & ALLOC_ZERO) std::memset(block, 0, size);
-    live_[block] = size;
+    try {
+        live_[block] = size;
+    } catch (const std::bad_alloc&) {
+        // The module is called back through a C entry: the block that
+        // cannot be counted is a failed allocation to it.
+        std::free(block);
+        return nullptr;
+    }
     return block;
 }
 
@@ -230,7 +238,12 @@ HostString Host::intern(const char* text, uint64_t length) {
 
 void Host::report_service_out_of_memory(const std::string& service) {
     service_out_of_memory_ = true;
-    log_.line("ERROR: minihost's " + service + " ran out of memory; the step cannot go on as asked.");
+    try {
+        log_.line("ERROR: minihost's " + service + " ran out of memory; the step cannot go on as asked.");
+    } catch (const std::bad_alloc&) {
+        // It is called where memory ran out: without the line, the step
+        // still ends with the out-of-memory return code.
+    }
 }
 
 void Host::report_not_offered(const char* name, int table, int index) {

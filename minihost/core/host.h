@@ -20,6 +20,8 @@ class Host;
 
 // The module's return code for a step that ran out of memory.
 constexpr int32_t kOutOfMemoryReturnCode = 1016;
+// Its return code for an error that an ERROR line explains.
+constexpr int32_t kErrorReturnCode = 1012;
 // What render_graph answers once a data error has stopped the step; the
 // kernel's report_status says so in words.
 constexpr int32_t DATA_STEP_STOPPED = static_cast<int32_t>(0x8000300Au);
@@ -29,7 +31,11 @@ constexpr int32_t DATA_STEP_STOPPED = static_cast<int32_t>(0x8000300Au);
 constexpr int32_t STEP_OUT_OF_MEMORY = static_cast<int32_t>(0x8000300Bu);
 // What render_graph answers when a file of the graph could not be written;
 // the renderer's ERROR has given the reason, so report_status adds nothing.
-constexpr int32_t OUTPUT_NOT_WRITTEN = static_cast<int32_t>(0x8000300Cu);
+constexpr int32_t OUTPUT_NOT_WRITTEN = static_cast<int32_t>(0x8000300Du);
+// What a host operation answers when minihost ran out of memory inside it
+// (report_status says so), or failed inside it otherwise.
+constexpr int32_t HOST_NO_MEMORY = static_cast<int32_t>(0x80003008u);
+constexpr int32_t HOST_CALL_FAILED = static_cast<int32_t>(0x8000300Cu);
 
 // A counting allocator: every block is tracked until it is freed, so a run
 // can report what the module left behind.
@@ -180,6 +186,8 @@ public:
     // module's out-of-memory return code.
     void report_service_out_of_memory(const std::string& service);
     bool service_out_of_memory() const { return service_out_of_memory_; }
+    // The same without the line, for when there is no memory to make it.
+    void mark_out_of_memory() noexcept { service_out_of_memory_ = true; }
     long allocations() const { return allocation_count_; }
 
     // Logs that the module called an operation minihost does not offer.

@@ -1,4 +1,7 @@
 // Builds the host's interface tables from the operation list.
+#include <string>
+
+#include "core/guarded_call.h"
 #include "core/host.h"
 #include "core/not_offered.h"
 #include "core/operations.h"
@@ -19,6 +22,19 @@ namespace {
 #undef HOST_OP
 #undef HOST_OP_VARIADIC
 
+// The tables hold these: each calls minihost's operation behind the C
+// boundary guard. A variadic operation guards itself.
+#define HOST_OP(table, index, name, result, params, args)                                              \
+    result guarded_##name params {                                                                       \
+        return mh::guarded_call<result>(                                                                 \
+            [] { return "host operation " #name " (" + std::to_string(table) + "." #index ")"; },        \
+            [&]() -> result { return mh_##name args; });                                                 \
+    }
+#define HOST_OP_VARIADIC(table, index, name, result, params, args)
+#include "host_operations.def"
+#undef HOST_OP
+#undef HOST_OP_VARIADIC
+
 struct Slot {
     int table;
     int index;
@@ -27,8 +43,9 @@ struct Slot {
 
 const Slot kSlots[] = {
 #define HOST_OP(table, index, name, result, params, args) \
+    {table, index, mh_##name ? reinterpret_cast<void*>(&guarded_##name) : reinterpret_cast<void*>(&missing_##name)},
+#define HOST_OP_VARIADIC(table, index, name, result, params, args) \
     {table, index, mh_##name ? reinterpret_cast<void*>(&mh_##name) : reinterpret_cast<void*>(&missing_##name)},
-#define HOST_OP_VARIADIC HOST_OP
 #include "host_operations.def"
 #undef HOST_OP
 #undef HOST_OP_VARIADIC

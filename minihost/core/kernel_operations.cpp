@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/guarded_call.h"
 #include "core/host.h"
 #include "core/messages.h"
 #include "core/operations.h"
@@ -28,17 +29,27 @@ std::string vformat(const char* format, va_list args) {
     return out;
 }
 
+// The variadic operations are in the tables as they are, so each guards
+// its own C boundary.
+template <class F>
+int32_t guarded_variadic(const char* name, F&& f) {
+    return mh::guarded_call<int32_t>([name] { return "host operation " + std::string(name); }, f);
+}
+
 }  // namespace
 
 extern "C" int32_t mh_issue_message(int32_t catalog, int32_t number, ...) {
     va_list args;
     va_start(args, number);
-    Host& host = Host::current();
-    bool error = false;
-    std::string line = mh::message_line(host, catalog, number, args, error);
+    int32_t status = guarded_variadic("issue_message", [&] {
+        Host& host = Host::current();
+        bool error = false;
+        std::string line = mh::message_line(host, catalog, number, args, error);
+        host.log().message(line, error);
+        return 0;
+    });
     va_end(args);
-    host.log().message(line, error);
-    return 0;
+    return status;
 }
 
 extern "C" int32_t mh_format_to_buffer(char* buffer, int64_t size, const char* format, ...) {
@@ -70,6 +81,10 @@ extern "C" void mh_report_status(int32_t, int32_t status) {
         Host::current().log().line("ERROR: The step stopped after the data error above; no graph was drawn.");
         return;
     }
+    if (status == mh::HOST_NO_MEMORY) {
+        Host::current().log().line("ERROR: The host is out of memory.");
+        return;
+    }
     if (status == mh::STEP_OUT_OF_MEMORY) {
         Host::current().log().line("ERROR: The host is out of memory, so no graph was drawn.");
         return;
@@ -89,11 +104,14 @@ extern "C" void mh_report_out_of_memory(uint64_t size) {
 extern "C" int32_t mh_write_log_line(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::string text = vformat(format, args);
+    int32_t status = guarded_variadic("write_log_line", [&] {
+        std::string text = vformat(format, args);
+        // The level is the module's own text at the start of the format.
+        Host::current().log().message(text, format && std::strncmp(format, "ERROR:", 6) == 0);
+        return 0;
+    });
     va_end(args);
-    // The level is the module's own text at the start of the format.
-    Host::current().log().message(text, format && std::strncmp(format, "ERROR:", 6) == 0);
-    return 0;
+    return status;
 }
 
 namespace {
@@ -114,12 +132,15 @@ extern "C" int32_t mh_write_log_text(const char* format, ...) {
     const bool error = log_level(format) == 1;
     va_list args;
     va_start(args, format);
-    std::string text = (error ? "ERROR: " : "") + vformat(format, args);
+    int32_t status = guarded_variadic("write_log_text", [&] {
+        std::string text = (error ? "ERROR: " : "") + vformat(format, args);
+        // One message: a newline that ends it is the line's own.
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        Host::current().log().message(text, error);
+        return 0;
+    });
     va_end(args);
-    // One message: a newline that ends it is the line's own.
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    Host::current().log().message(text, error);
-    return 0;
+    return status;
 }
 
 // ---------------------------------------------------------------- options

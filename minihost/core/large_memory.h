@@ -17,7 +17,12 @@ namespace mh {
 
 constexpr size_t kHugePage = size_t{2} << 20;
 
+// Tests make the N-th large allocation from the time they set this fail,
+// as one fails when memory runs out; 0: none fails.
+inline long fail_large_allocation = 0;
+
 inline void* allocate_large(size_t bytes) {
+    if (fail_large_allocation > 0 && --fail_large_allocation == 0) throw std::bad_alloc();
     if (bytes < 2 * kHugePage) return ::operator new(bytes);
     size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
     void* p = std::aligned_alloc(kHugePage, rounded);

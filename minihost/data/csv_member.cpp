@@ -66,6 +66,7 @@ struct Column {
     std::vector<uint64_t, LargeAllocator<uint64_t>> slots;   // one a row
     bool numeric = true;
     size_t max_length = 0;
+    size_t bytes = 0;   // of all its cells: at least what its values hold
     CsvPlace bad;   // first cell that is not a number
 };
 
@@ -339,6 +340,7 @@ void read_row(MemberLoad& m, const CsvReader& r, const std::vector<CsvCell>& cel
         Column& col = m.columns[k];
         const CsvCell& c = cells[k];
         if (c.text.size() > col.max_length) col.max_length = c.text.size();
+        col.bytes += c.text.size();
         if (!col.numeric) {
             col.slots[row] = text_slot(c.text, m.text, m.own);
             continue;
@@ -520,28 +522,63 @@ bool set_attributes(MemberLoad& m, const std::vector<SidecarEntry>& entries, con
     return true;
 }
 
-// The records, from the columns' slots.
+// A character value as its row stores it: cut to the variable's length at a
+// character boundary (a longer value is refused unless what is cut is blanks).
+std::string_view stored_text(const MemberLoad& m, size_t k, int64_t i) {
+    std::string_view s = slot_text(m.columns[k].slots[static_cast<size_t>(i)], m.text, m.own);
+    return s.substr(0, utf8_prefix(s, static_cast<size_t>(m.table.vars[k].length)));
+}
+
+// Which character variables are held apart, and at most how many bytes
+// their values take: a variable is, when a reference and the bytes of its
+// cells cost less than its length in every row.
+size_t hold_values_apart(MemberLoad& m) {
+    Table& table = m.table;
+    size_t total = 0;
+    for (size_t k = 0; k < table.vars.size(); ++k) {
+        Variable& v = table.vars[k];
+        if (v.type != VARIABLE_CHARACTER || v.length <= static_cast<int32_t>(sizeof(uint64_t))) continue;
+        const size_t bytes = m.columns[k].bytes;
+        const auto rows = static_cast<size_t>(table.count);
+        v.held_apart = bytes + rows * sizeof(uint64_t) < rows * static_cast<size_t>(v.length);
+        if (v.held_apart) total += bytes;
+    }
+    return total;
+}
+
+// The rows, from the columns' slots.
 void write_records(MemberLoad& m) {
     Table& table = m.table;
+    auto values = std::make_shared<ByteBuffer>();
+    values->reserve(hold_values_apart(m));
     table.finish_layout();
-    const int64_t reclen = table.record_length;
-    table.rows.resize(static_cast<size_t>(table.count * reclen));
+    const int64_t row_length = table.row_length;
+    table.rows.resize(static_cast<size_t>(table.count * row_length));
     unsigned char* out = table.rows.data();
     const size_t nvars = table.vars.size();
-    for (int64_t i = 0; i < table.count; ++i, out += reclen) {
+    for (int64_t i = 0; i < table.count; ++i, out += row_length) {
         for (size_t k = 0; k < nvars; ++k) {
             const Variable& v = table.vars[k];
-            const uint64_t slot = m.columns[k].slots[static_cast<size_t>(i)];
+            unsigned char* at = out + v.stored_at;
             if (v.type == VARIABLE_NUMERIC) {
-                store_value(slot_number(slot), out + v.offset, v.length);
+                store_value(slot_number(m.columns[k].slots[static_cast<size_t>(i)]), at, v.length);
+                continue;
+            }
+            std::string_view s = stored_text(m, k, i);
+            if (v.held_apart) {
+                s = s.substr(0, without_trailing_blanks(s));
+                const size_t from = values->size();
+                const uint64_t reference = held_reference(from, s.size());
+                values->resize(from + s.size());   // LargeAllocator leaves the new bytes unfilled
+                if (!s.empty()) std::memcpy(values->data() + from, s.data(), s.size());
+                std::memcpy(at, &reference, sizeof reference);
             } else {
-                std::string_view s = slot_text(slot, m.text, m.own);
-                size_t n = utf8_prefix(s, static_cast<size_t>(v.length));
-                std::memcpy(out + v.offset, s.data(), n);
-                std::memset(out + v.offset + n, ' ', static_cast<size_t>(v.length) - n);
+                std::memcpy(at, s.data(), s.size());
+                std::memset(at + s.size(), ' ', static_cast<size_t>(v.length) - s.size());
             }
         }
     }
+    table.values = std::move(values);
 }
 
 }  // namespace

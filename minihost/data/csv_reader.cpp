@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #include "core/text.h"
@@ -320,15 +321,19 @@ bool MappedFile::open(const std::string& path, std::string& error) {
     }
     struct stat st {};
     bool ok = fstat(fd, &st) == 0;
+    int why = 0;
     if (ok && st.st_size > 0) {
         void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
         ok = p != MAP_FAILED;
+        why = ok ? 0 : errno;
         if (ok) {
             data_ = p;
             size_ = static_cast<size_t>(st.st_size);
         }
     }
     ::close(fd);
+    // A file that the memory there is cannot hold is not a file that cannot be read.
+    if (why == ENOMEM) throw std::bad_alloc();
     if (!ok) error = "ERROR: " + path + " cannot be read: the read failed.";
     return ok;
 }

@@ -92,7 +92,8 @@ public:
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
     ~MappedFile();
-    // On failure sets `error` to the ERROR line, as read_text_file does.
+    // On failure sets `error` to the ERROR line, as read_text_file does;
+    // throws std::bad_alloc when the memory there is cannot map the file.
     bool open(const std::string& path, std::string& error);
     std::string_view text() const { return {static_cast<const char*>(data_), size_}; }
 

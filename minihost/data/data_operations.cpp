@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/guarded_call.h"
 #include "core/host.h"
 #include "core/operations.h"
 #include "data/data_set.h"
@@ -26,23 +27,22 @@ std::string status_reason(int32_t status) {
     return buf;
 }
 
-bool same_key(const DataSet& ds, const unsigned char* row) {
-    size_t at = 0;
-    for (int v : ds.group_vars) {
-        const Variable& var = ds.table->vars[static_cast<size_t>(v)];
-        if (std::memcmp(row + var.offset, ds.group_key.data() + at, static_cast<size_t>(var.length)) != 0)
-            return false;
-        at += static_cast<size_t>(var.length);
-    }
-    return true;
+// Whether two stored rows hold the same value of `var`: numbers byte for
+// byte, characters without regard to trailing blanks.
+bool same_value(const Table& table, const Variable& var, const unsigned char* a, const unsigned char* b) {
+    if (var.type == VARIABLE_NUMERIC)
+        return std::memcmp(a + var.stored_at, b + var.stored_at, static_cast<size_t>(var.length)) == 0;
+    return compare_padded(table.text(a, var), table.text(b, var)) == 0;
 }
 
-void take_key(DataSet& ds, const unsigned char* row) {
-    ds.group_key.clear();
-    for (int v : ds.group_vars) {
-        const Variable& var = ds.table->vars[static_cast<size_t>(v)];
-        ds.group_key.insert(ds.group_key.end(), row + var.offset, row + var.offset + var.length);
-    }
+// Whether `row` belongs to the BY group being read.
+bool same_key(const DataSet& ds, const unsigned char* row) {
+    if (ds.group_row < 0) return false;
+    const Table& table = *ds.table;
+    const unsigned char* first = table.row(ds.group_row);
+    for (int v : ds.group_vars)
+        if (!same_value(table, table.vars[static_cast<size_t>(v)], row, first)) return false;
+    return true;
 }
 
 // The first of the BY variables `vars` on which `row` has the lower value
@@ -52,15 +52,13 @@ int lower_key_variable(const Table& table, const std::vector<int>& vars, const u
                        const unsigned char* before) {
     for (int v : vars) {
         const Variable& var = table.vars[static_cast<size_t>(v)];
-        const unsigned char* a_at = row + var.offset;
-        const unsigned char* b_at = before + var.offset;
         int order = 0;
         if (var.type == VARIABLE_NUMERIC) {
-            double a = widen_value(a_at, var.length), b = widen_value(b_at, var.length);
+            double a = table.number(row, var), b = table.number(before, var);
             bool ma = is_missing_value(a), mb = is_missing_value(b);
             order = ma || mb ? (ma && !mb ? -1 : (!ma && mb ? 1 : 0)) : (a < b ? -1 : (a > b ? 1 : 0));
         } else {
-            order = std::memcmp(a_at, b_at, static_cast<size_t>(var.length));
+            order = compare_padded(table.text(row, var), table.text(before, var));
         }
         if (order < 0) return v;
         if (order > 0) return -1;
@@ -68,12 +66,12 @@ int lower_key_variable(const Table& table, const std::vector<int>& vars, const u
     return -1;
 }
 
-std::string value_text(const Variable& var, const unsigned char* value) {
+std::string value_text(const Table& table, const Variable& var, const unsigned char* row) {
     if (var.type != VARIABLE_NUMERIC) {
-        std::string s(reinterpret_cast<const char*>(value), static_cast<size_t>(var.length));
+        std::string s(table.text(row, var));
         return "\"" + s.substr(0, s.find_last_not_of(' ') + 1) + "\"";
     }
-    double v = widen_value(value, var.length);
+    double v = table.number(row, var);
     if (is_missing_value(v)) return ".";
     char buf[32];
     std::snprintf(buf, sizeof buf, "%g", v);
@@ -102,11 +100,13 @@ bool by_variable_indices(DataSet& ds, std::vector<int>& vars) {
 void report_unsorted(const DataSet& ds, int64_t k, int var_index) {
     const Variable& var = ds.table->vars[static_cast<size_t>(var_index)];
     const int64_t stored_row = ds.row_at(k);
-    const unsigned char* now = ds.table->row(stored_row) + var.offset;
-    const unsigned char* before = ds.table->row(ds.row_at(k - 1)) + var.offset;
+    const Table& table = *ds.table;
+    const unsigned char* now = table.row(stored_row);
+    const unsigned char* before = table.row(ds.row_at(k - 1));
     Host::current().log().line("ERROR: Data set " + ds.display_name + " is not sorted by the BY variables: row " +
-                               std::to_string(stored_row + 1) + " has " + var.name + "=" + value_text(var, now) +
-                               " after " + var.name + "=" + value_text(var, before) +
+                               std::to_string(stored_row + 1) + " has " + var.name + "=" +
+                               value_text(table, var, now) + " after " + var.name + "=" +
+                               value_text(table, var, before) +
                                ". Sort the data by the BY variables, in ascending order, before the step.");
     data_service().step_stopped = true;
 }
@@ -117,8 +117,10 @@ Binding* find_binding(ReadBinding* binding) {
 }
 
 int32_t binding_transfer(ReadBinding* binding, int32_t) {
-    Binding* b = find_binding(binding);
-    return b ? transfer_bound_values(*b) : DATA_BAD_HANDLE;
+    return guarded_call<int32_t>([] { return std::string("the transfer of a work table's binding"); }, [&] {
+        Binding* b = find_binding(binding);
+        return b ? transfer_bound_values(*b) : DATA_BAD_HANDLE;
+    });
 }
 
 }  // namespace
@@ -138,7 +140,7 @@ const unsigned char* read_record(DataSet& ds, int32_t* status) {
         ds.has_record = false;
         return nullptr;
     }
-    std::memcpy(ds.current.data(), row, static_cast<size_t>(ds.table->record_length));
+    ds.table->to_record(row, ds.current.data(), ds.shown.data());
     ++ds.position;
     ds.has_record = true;
     return ds.current.data();
@@ -352,15 +354,16 @@ extern "C" int32_t mh_next_by_group(void* data) {
         std::vector<int> vars;
         if (!mh::by_variable_indices(*ds, vars)) return mh::DATA_BY_VARIABLE;
         ds->group_vars = vars;
-        ds->group_key.clear();
+        ds->group_row = -1;
         ds->in_groups = true;
     } else {
         const int64_t n = ds->readable_count();
         while (ds->position < n && mh::same_key(*ds, ds->table->row(ds->row_at(ds->position)))) ++ds->position;
     }
     if (ds->position >= ds->readable_count()) return 0;
-    const unsigned char* row = ds->table->row(ds->row_at(ds->position));
-    if (!ds->group_key.empty()) {
+    const int64_t stored_row = ds->row_at(ds->position);
+    const unsigned char* row = ds->table->row(stored_row);
+    if (ds->group_row >= 0) {
         // The row before this one belongs to the group just read.
         int k = mh::lower_key_variable(*ds->table, ds->group_vars, row,
                                        ds->table->row(ds->row_at(ds->position - 1)));
@@ -369,7 +372,7 @@ extern "C" int32_t mh_next_by_group(void* data) {
             return mh::DATA_NOT_SORTED;
         }
     }
-    mh::take_key(*ds, row);
+    ds->group_row = stored_row;
     return 1;
 }
 
@@ -404,7 +407,9 @@ extern "C" int32_t mh_apply_where(void* data, void* filter, int32_t) {
     if (!filter || !data_service().is_kept(filter)) return mh::DATA_BAD_ARGUMENT;
     auto* f = static_cast<const mh::WhereFilter*>(filter);
     if (f->table != ds->table) return mh::DATA_BAD_ARGUMENT;
-    ds->applied_filter = f;
-    ds->refilter();
-    return mh::DATA_OK;
+    return mh::guarded_for_data_set<int32_t>("filtering", ds->display_name, [&] {
+        ds->applied_filter = f;
+        ds->refilter();
+        return mh::DATA_OK;
+    });
 }

@@ -8,11 +8,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "core/guarded_call.h"
 #include "core/large_memory.h"
 #include "data/data_library.h"
 #include "data_records.h"
@@ -31,8 +33,8 @@ constexpr int32_t DATA_NOT_OPEN = static_cast<int32_t>(0x80003004u);
 constexpr int32_t DATA_NO_RECORD = static_cast<int32_t>(0x80003005u);
 constexpr int32_t DATA_BAD_WHERE = static_cast<int32_t>(0x80003006u);
 constexpr int32_t DATA_BY_VARIABLE = static_cast<int32_t>(0x80003007u);
-constexpr int32_t DATA_NO_MEMORY = static_cast<int32_t>(0x80003008u);
 constexpr int32_t DATA_NOT_SORTED = static_cast<int32_t>(0x80003009u);
+// Out of memory, an operation answers HOST_NO_MEMORY (core/host.h).
 
 struct Variable {
     std::string name;             // as stored
@@ -40,6 +42,8 @@ struct Variable {
     int32_t type = VARIABLE_NUMERIC;
     int32_t length = 8;           // bytes in the record
     int32_t offset = 0;           // in the record
+    int32_t stored_at = 0;        // in a stored row
+    bool held_apart = false;      // a character value kept in the table's value bytes (see Table)
     std::string label;
     std::string format;           // format name, upper case, "" when none
     int32_t format_width = 0;
@@ -47,21 +51,66 @@ struct Variable {
     VariableInfo info{};          // what get_variable_info hands out
 };
 
-// Rows in record layout: characters blank-padded; a number stored in L
-// bytes keeps the L most significant bytes of its double (the double's
-// bytes 8-L to 7, in their own order), so that 8 bytes hold it exactly.
+using ByteBuffer = std::vector<unsigned char, LargeAllocator<unsigned char>>;
+
+// Rows as stored. A number stored in L bytes keeps the L most significant
+// bytes of its double (the double's bytes 8-L to 7, in their own order), so
+// that 8 bytes hold it exactly. A character value is blank-padded to its
+// length in the row, unless its variable is held apart: a declared length
+// that is mostly padding would cost that length in every row, so the row
+// keeps where the value's bytes lie in `values` (trailing blanks left out),
+// and a read pads it to its length in the record the module sees. The
+// record has every variable at its `offset`, in `record_length` bytes.
 struct Table {
     std::vector<Variable> vars;
     int32_t record_length = 0;
+    int32_t row_length = 0;              // of a stored row
     int64_t count = 0;
-    std::vector<unsigned char, LargeAllocator<unsigned char>> rows;
+    ByteBuffer rows;
+    std::shared_ptr<const ByteBuffer> values;   // shared by the tables made of these rows
     std::vector<std::string> warnings;   // WARNING lines, logged whenever the table is opened
     std::string file;                    // the CSV file the rows come from
 
-    const unsigned char* row(int64_t i) const { return rows.data() + i * record_length; }
-    void finish_layout();         // offsets, record length and VariableInfo
+    const unsigned char* row(int64_t i) const { return rows.data() + i * row_length; }
+    double number(const unsigned char* row, const Variable& v) const;
+    // A character value: the padded field, or the bytes held apart.
+    std::string_view text(const unsigned char* row, const Variable& v) const;
+    // Offsets, lengths and VariableInfo, from each variable's length and
+    // whether it is held apart.
+    void finish_layout();
     int find(const std::string& name) const;   // index, or -1; case ignored
+    size_t held_apart_count() const { return apart_.size(); }
+    // Writes a stored row into the record layout. `shown` holds, for each
+    // variable held apart, how many bytes of its field in `record` may not
+    // be blank; only those are blanked again, so a value much shorter than
+    // its length costs its own bytes, not its length.
+    void to_record(const unsigned char* row, unsigned char* record, int32_t* shown) const;
+    // The bytes the rows and values take.
+    size_t held_bytes() const { return rows.size() + (values ? values->size() : 0); }
+
+private:
+    struct Run {
+        int32_t stored_at, offset, length;
+    };
+    std::vector<Run> inline_runs_;   // variables kept in the row, adjacent ones joined
+    std::vector<int> apart_;         // the variables held apart
 };
+
+// Where a value held apart lies: its first byte in the table's values and
+// its length, in the row's 8 bytes.
+constexpr int kHeldLengthBits = 16;
+inline uint64_t held_reference(uint64_t at, uint64_t length) { return at << kHeldLengthBits | length; }
+
+// Blank-padded comparison: trailing blanks do not count.
+inline int compare_padded(std::string_view a, std::string_view b) {
+    const size_t n = a.size() < b.size() ? a.size() : b.size();
+    if (n > 0)
+        if (int c = std::memcmp(a.data(), b.data(), n)) return c < 0 ? -1 : 1;
+    const bool a_longer = a.size() > n;
+    for (unsigned char ch : a_longer ? a.substr(n) : b.substr(n))
+        if (ch != ' ') return (ch < ' ') == a_longer ? -1 : 1;
+    return 0;
+}
 
 // Reads a stored number of `length` bytes as a double.
 double widen_short_value(const unsigned char* value, int32_t length);
@@ -85,7 +134,7 @@ struct WhereFilter {
     std::shared_ptr<const Table> table;
     std::unique_ptr<WhereNode> root;
     ~WhereFilter();
-    bool matches(const unsigned char* row) const;
+    bool matches(const unsigned char* row) const;   // a stored row of `table`
 };
 
 // How deeply parentheses and NOT may nest in a WHERE text.
@@ -140,8 +189,12 @@ struct DataSet {
     bool has_record = false;
     bool in_groups = false;
     std::vector<int> group_vars;          // variables (indices) the BY groups follow
-    std::vector<unsigned char> group_key;
+    int64_t group_row = -1;               // the stored row that began the group being read
     std::vector<unsigned char> current;   // the record just read; its address never changes
+    std::vector<int32_t> shown;           // of `current`, as Table::to_record keeps it
+    // Reads `table` from now on, with a blank record; unchanged when there
+    // is no memory for the record.
+    void set_table(std::shared_ptr<const Table> rows);
     bool work_open = false;               // work tables: open_work_table was called
 
     std::vector<std::unique_ptr<Binding>> bindings;
@@ -217,6 +270,14 @@ DataService& data_service();   // of the current host
 bool valid_name(const std::string& name, size_t max);
 // `path` taken from the folder `base` when it is relative.
 std::string resolve(const std::string& base, const std::string& path);
+
+// Runs `f` on the data set named `shown` ("holding", "putting in order"):
+// when memory runs out, the ERROR names the data set (see guarded_call.h).
+template <class R, class F>
+R guarded_for_data_set(const char* doing, const std::string& shown, F&& f) {
+    return guarded_call<R>([&] { return std::string("data library (") + doing + " the data set " + shown + ")"; },
+                           f, HOST_NO_MEMORY, DATA_BAD_ARGUMENT);
+}
 
 // Reading, shared by the operations and minihost's own readers.
 const unsigned char* read_record(DataSet& data, int32_t* status);

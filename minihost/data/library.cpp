@@ -1,15 +1,17 @@
-// Data libraries: library names, members and views, the data-set options,
-// and the life of open data sets.
+// Data libraries: library names, where members lie, opening data sets, and
+// the life of open data sets.
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 
+#include "core/guarded_call.h"
 #include "core/host.h"
 #include "core/protected_files.h"
 #include "core/statements.h"
 #include "core/text.h"
 #include "data/csv_reader.h"
 #include "data/data_set.h"
+#include "data/member_loading.h"
 
 namespace fs = std::filesystem;
 
@@ -30,8 +32,6 @@ std::string resolve(const std::string& base, const std::string& path) {
 
 namespace {
 
-constexpr int kMaxViewDepth = 16;
-
 std::string lower_text(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -51,13 +51,11 @@ std::string find_file(const std::string& folder, const std::string& wanted) {
     return "";
 }
 
+}  // namespace
+
 std::string display(const std::string& library, const std::string& member) {
     return upper_text(library) + "." + upper_text(member);
 }
-
-struct MemberFiles {
-    std::string csv, sidecar, view;
-};
 
 bool locate_in_folder(const std::string& folder, const std::string& shown, const std::string& member,
                       MemberFiles& files, std::string& error) {
@@ -103,135 +101,6 @@ bool locate_member(DataService& svc, const std::string& library, const std::stri
     return locate_in_folder(folder, display(lib, member), member, files, error);
 }
 
-// `read` receives every file the table is read from: members, sidecars, views.
-std::shared_ptr<const Table> load_table(DataService& svc, const std::string& library, const std::string& folder,
-                                        const MemberFiles& files, int depth, std::vector<std::string>& read,
-                                        std::string& error);
-
-// The ERROR line of a fault at a byte offset of a file's text.
-std::string error_at_offset(const std::string& path, std::string_view text, size_t offset, const std::string& why) {
-    int line = 1;
-    size_t start = 0;
-    for (size_t i = 0; i < offset && i < text.size(); ++i)
-        if (text[i] == '\n') {
-            ++line;
-            start = i + 1;
-        }
-    return located_error(path, line, static_cast<int>(offset - start) + 1, why);
-}
-
-// What a view's text says: "from MEMBER [where CONDITION]" or
-// "from LIB.MEMBER ...", with an optional ";" at the end.
-struct ViewText {
-    std::string source_lib, source;
-    bool two_level = false;
-    std::string condition;   // "" when the view takes every row
-    size_t name_at = 0, condition_at = 0;
-};
-
-bool parse_view(const std::string& path, const std::string& text, ViewText& view, std::string& error) {
-    auto fault = [&](size_t offset, const std::string& why) {
-        error = error_at_offset(path, text, offset, why);
-        return false;
-    };
-    size_t i = 0;
-    auto skip_blanks = [&] {
-        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    };
-    auto word = [&] {
-        size_t k = i;
-        while (k < text.size() && (std::isalnum(static_cast<unsigned char>(text[k])) || text[k] == '_')) ++k;
-        std::string w = text.substr(i, k - i);
-        i = k;
-        return w;
-    };
-    skip_blanks();
-    size_t from_at = i;
-    if (upper_text(word()) != "FROM") return fault(from_at, "a view begins with \"from MEMBER\".");
-    skip_blanks();
-    view.name_at = i;
-    view.source = word();
-    view.two_level = i < text.size() && text[i] == '.';
-    if (view.two_level) {
-        ++i;
-        view.source_lib = view.source;
-        view.source = word();
-    }
-    if (view.source.empty() || (view.two_level && view.source_lib.empty()))
-        return fault(view.name_at, "a member name must follow \"from\".");
-    skip_blanks();
-    size_t end = text.size();
-    while (end > i && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-    if (end > i && text[end - 1] == ';') --end;
-    while (end > i && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-    if (i < end) {
-        size_t word_at = i;
-        if (upper_text(word()) != "WHERE")
-            return fault(word_at, "only \"where CONDITION\" may follow the member name of a view.");
-        skip_blanks();
-        view.condition_at = i;
-        view.condition = i < end ? text.substr(i, end - i) : "";
-        if (view.condition.empty()) return fault(i, "a condition must follow \"where\".");
-    }
-    return true;
-}
-
-// The rows of a table that a condition keeps.
-std::shared_ptr<const Table> filtered_table(const Table& base, const WhereFilter& filter) {
-    auto table = std::make_shared<Table>();
-    table->vars = base.vars;
-    table->warnings = base.warnings;
-    table->file = base.file;
-    table->finish_layout();
-    for (int64_t r = 0; r < base.count; ++r) {
-        const unsigned char* row = base.row(r);
-        if (!filter.matches(row)) continue;
-        table->rows.insert(table->rows.end(), row, row + base.record_length);
-        ++table->count;
-    }
-    return table;
-}
-
-// A view's rows are read from the other member when the view is opened.
-std::shared_ptr<const Table> load_view(DataService& svc, const std::string& library, const std::string& folder,
-                                       const std::string& path, int depth, std::vector<std::string>& read,
-                                       std::string& error) {
-    std::string text;
-    if (!read_text_file(path, text, error)) return nullptr;
-    error = text_fault(path, text);
-    if (!error.empty()) return nullptr;
-    ViewText view;
-    if (!parse_view(path, text, view, error)) return nullptr;
-    auto fault = [&](size_t offset, const std::string& why) {
-        error = error_at_offset(path, text, offset, why);
-        return nullptr;
-    };
-    if (depth >= kMaxViewDepth) return fault(view.name_at, "views read each other in a loop, or nest too deeply.");
-
-    // A one-level name is a member of the view's own library (its folder,
-    // for a view opened by path).
-    const std::string& source = view.source;
-    const bool own_folder = !view.two_level && library.empty();
-    std::string source_folder, why;
-    MemberFiles files;
-    std::string lib_for_lookup = view.two_level ? upper_text(view.source_lib) : library;
-    bool found = own_folder ? check_member_name(source, why) &&
-                                  locate_in_folder(folder, upper_text(source), source, files, why)
-                            : locate_member(svc, lib_for_lookup, source, source_folder, files, why);
-    if (own_folder) source_folder = folder;
-    if (!found)
-        return fault(view.name_at, "the view reads " +
-                                       (lib_for_lookup.empty() ? upper_text(source) : display(lib_for_lookup, source)) +
-                                       ", which cannot be opened. " + error_reason(why));
-    auto base = load_table(svc, lib_for_lookup, source_folder, files, depth + 1, read, error);
-    if (!base) return nullptr;
-    if (view.condition.empty()) return base;
-    size_t column = 0;
-    auto filter = compile_where_text(view.condition, base, column, why);
-    if (!filter) return fault(view.condition_at + (column ? column - 1 : 0), "the condition is not valid: " + why);
-    return filtered_table(*base, *filter);
-}
-
 std::shared_ptr<const Table> load_table(DataService& svc, const std::string& library, const std::string& folder,
                                         const MemberFiles& files, int depth, std::vector<std::string>& read,
                                         std::string& error) {
@@ -241,84 +110,7 @@ std::shared_ptr<const Table> load_table(DataService& svc, const std::string& lib
     return load_csv_member(files.csv, files.sidecar, error);
 }
 
-// Data-set options: where=(CONDITION) and obs=N, in any order.
-bool apply_options(DataSet& ds, const std::string& options, std::string& error) {
-    size_t i = 0;
-    const std::string& t = options;
-    auto skip = [&] {
-        while (i < t.size() && std::isspace(static_cast<unsigned char>(t[i]))) ++i;
-    };
-    for (;;) {
-        skip();
-        if (i >= t.size()) return true;
-        size_t k = i;
-        while (k < t.size() && (std::isalnum(static_cast<unsigned char>(t[k])) || t[k] == '_')) ++k;
-        std::string name = upper_text(t.substr(i, k - i));
-        i = k;
-        skip();
-        if (name.empty() || i >= t.size() || t[i] != '=') {
-            error = "ERROR: The data-set options of " + ds.display_name + " (\"" + options +
-                    "\") are not understood. Write where=(CONDITION) or obs=N.";
-            return false;
-        }
-        ++i;
-        skip();
-        if (name == "WHERE") {
-            if (i >= t.size() || t[i] != '(') {
-                error = "ERROR: WHERE= of " + ds.display_name +
-                        " takes its condition in parentheses, as where=(pop > 100).";
-                return false;
-            }
-            size_t start = ++i;
-            int depth = 1;
-            char quote = 0;
-            for (; i < t.size(); ++i) {
-                char c = t[i];
-                if (quote) {
-                    if (c == quote) quote = 0;
-                } else if (c == '\'' || c == '"') {
-                    quote = c;
-                } else if (c == '(') {
-                    ++depth;
-                } else if (c == ')' && --depth == 0) {
-                    break;
-                }
-            }
-            if (i >= t.size()) {
-                error = "ERROR: The condition of WHERE= of " + ds.display_name + " has no closing \")\".";
-                return false;
-            }
-            std::string condition = t.substr(start, i - start);
-            ++i;
-            size_t column = 0;
-            std::string why;
-            ds.option_filter = compile_where_text(condition, ds.table, column, why);
-            if (!ds.option_filter) {
-                error = "ERROR: The WHERE= condition of " + ds.display_name + " is not valid at column " +
-                        std::to_string(column) + " of \"" + condition + "\": " + why;
-                return false;
-            }
-        } else if (name == "OBS") {
-            size_t k2 = i;
-            while (k2 < t.size() && std::isdigit(static_cast<unsigned char>(t[k2]))) ++k2;
-            std::string digits = t.substr(i, k2 - i);
-            if (digits.empty() || digits.size() > 15 ||
-                (k2 < t.size() && !std::isspace(static_cast<unsigned char>(t[k2])))) {
-                size_t e = k2;
-                while (e < t.size() && !std::isspace(static_cast<unsigned char>(t[e]))) ++e;
-                error = "ERROR: OBS= of " + ds.display_name + " takes a whole number of 0 or more, not \"" +
-                        t.substr(i, e - i) + "\".";
-                return false;
-            }
-            ds.obs_cap = std::stoll(digits);
-            i = k2;
-        } else {
-            error = "ERROR: The data-set option " + name + "= of " + ds.display_name +
-                    " is not known. Use where=(CONDITION) or obs=N.";
-            return false;
-        }
-    }
-}
+namespace {
 
 // The data set of a loaded table, its data-set options applied: a view is
 // read through minihost's own reader, a member generically.
@@ -329,24 +121,25 @@ DataSet* open_table(DataService& svc, std::shared_ptr<const Table> table, bool v
     ds->kind = view ? DataKind::View : DataKind::Member;
     ds->head.flags = view ? 0 : DATASET_GENERIC_READ;
     ds->display_name = std::move(display_name);
-    ds->table = std::move(table);
+    ds->set_table(std::move(table));
     fill_descriptor(ds->descriptor, library, member, view ? "VIEW" : "DATA", view ? -1 : ds->table->count);
     for (const std::string& warning : ds->table->warnings) svc.host.log().line(warning);
     if (!apply_options(*ds, options, error)) return nullptr;
     ds->refilter();
-    ds->current.assign(static_cast<size_t>(std::max<int32_t>(1, ds->table->record_length)), ' ');
     return svc.adopt(std::move(ds));
 }
 
 const void* own_read(void* data, int32_t* status) {
     int32_t local = 0;
     if (!status) status = &local;
-    DataSet* ds = data_service().lookup(data);
-    if (!ds) {
-        *status = DATA_BAD_HANDLE;
-        return nullptr;
-    }
-    return read_record(*ds, status);
+    return guarded_call<const void*>([] { return std::string("the read of a data set"); }, [&]() -> const void* {
+        DataSet* ds = data_service().lookup(data);
+        if (!ds) {
+            *status = DATA_BAD_HANDLE;
+            return nullptr;
+        }
+        return read_record(*ds, status);
+    });
 }
 
 }  // namespace
@@ -372,6 +165,14 @@ void DataSet::refilter() {
     position = 0;
     has_record = false;
     in_groups = false;
+}
+
+void DataSet::set_table(std::shared_ptr<const Table> rows) {
+    std::vector<unsigned char> record(static_cast<size_t>(std::max<int32_t>(1, rows->record_length)), ' ');
+    std::vector<int32_t> blank(rows->held_apart_count(), 0);
+    table = std::move(rows);
+    current = std::move(record);
+    shown = std::move(blank);
 }
 
 // ------------------------------------------------------------------ DataService
@@ -543,49 +344,72 @@ std::vector<std::string> DataService::running_by_variables() {
 
 // ------------------------------------------------------------------ the interface
 
-DataSet* open_dataset(Host& host, const std::string& library, const std::string& member,
-                      const std::string& options, std::string& error) {
-    DataService& svc = host.service<DataService>();
-    std::string folder;
-    MemberFiles files;
-    if (!locate_member(svc, library, member, folder, files, error)) return nullptr;
-    std::string lib = upper_text(library.empty() ? "WORK" : library);
-    std::vector<std::string> read;
-    auto table = load_table(svc, lib, folder, files, 0, read, error);
-    if (!table) return nullptr;
-    DataSet* ds =
-        open_table(svc, table, !files.view.empty(), display(lib, member), lib, upper_text(member), options, error);
-    if (ds) ds->files = std::move(read);
+namespace {
+
+// A data set that does not fit in the memory there is: the ERROR names it,
+// nothing of it stays open, and the step ends as out of memory.
+template <class F>
+DataSet* open_within_memory(const std::string& shown, std::string& error, F&& open) {
+    bool returned = false;
+    DataSet* ds = guarded_for_data_set<DataSet*>("holding", shown, [&] {
+        DataSet* opened = open();
+        returned = true;
+        return opened;
+    });
+    if (!returned) error.clear();   // what was thrown has been reported
     return ds;
 }
 
+}  // namespace
+
+DataSet* open_dataset(Host& host, const std::string& library, const std::string& member,
+                      const std::string& options, std::string& error) {
+    std::string lib = upper_text(library.empty() ? "WORK" : library);
+    return open_within_memory(display(lib, member), error, [&]() -> DataSet* {
+        DataService& svc = host.service<DataService>();
+        std::string folder;
+        MemberFiles files;
+        if (!locate_member(svc, library, member, folder, files, error)) return nullptr;
+        std::vector<std::string> read;
+        auto table = load_table(svc, lib, folder, files, 0, read, error);
+        if (!table) return nullptr;
+        DataSet* ds =
+            open_table(svc, table, !files.view.empty(), display(lib, member), lib, upper_text(member), options, error);
+        if (ds) ds->files = std::move(read);
+        return ds;
+    });
+}
+
 DataSet* open_dataset_path(Host& host, const std::string& path, const std::string& options, std::string& error) {
-    DataService& svc = host.service<DataService>();
-    std::string full = resolve(svc.program_folder, path);
-    fs::path p(full);
-    std::string ext = lower_text(p.extension().string());
-    MemberFiles files;
-    std::string stem = p.stem().string();
-    if (ext == ".view") {
-        files.view = full;
-    } else {
-        files.csv = full;
-        if (ext == ".csv") {
-            std::string sidecar = (p.parent_path() / (stem + ".vars.csv")).string();
-            std::error_code ec;
-            if (fs::is_regular_file(sidecar, ec)) files.sidecar = sidecar;
+    return open_within_memory("\"" + path + "\"", error, [&]() -> DataSet* {
+        DataService& svc = host.service<DataService>();
+        std::string full = resolve(svc.program_folder, path);
+        fs::path p(full);
+        std::string ext = lower_text(p.extension().string());
+        MemberFiles files;
+        std::string stem = p.stem().string();
+        if (ext == ".view") {
+            files.view = full;
+        } else {
+            files.csv = full;
+            if (ext == ".csv") {
+                std::string sidecar = (p.parent_path() / (stem + ".vars.csv")).string();
+                std::error_code ec;
+                if (fs::is_regular_file(sidecar, ec)) files.sidecar = sidecar;
+            }
         }
-    }
-    std::string folder = p.parent_path().string();
-    std::vector<std::string> read;
-    auto table = load_table(svc, "", folder, files, 0, read, error);
-    if (!table) return nullptr;
-    DataSet* ds = open_table(svc, table, !files.view.empty(), "\"" + path + "\"", "", upper_text(stem), options, error);
-    if (ds) {
-        ds->path = full;
-        ds->files = std::move(read);
-    }
-    return ds;
+        std::string folder = p.parent_path().string();
+        std::vector<std::string> read;
+        auto table = load_table(svc, "", folder, files, 0, read, error);
+        if (!table) return nullptr;
+        DataSet* ds =
+            open_table(svc, table, !files.view.empty(), "\"" + path + "\"", "", upper_text(stem), options, error);
+        if (ds) {
+            ds->path = full;
+            ds->files = std::move(read);
+        }
+        return ds;
+    });
 }
 
 void close_dataset(Host& host, DataSet* data) { host.service<DataService>().close(data); }

@@ -29,9 +29,9 @@ DataSet* work_table(void* table) {
 
 // One sort key, widened once for the whole sort.
 struct Key {
+    const mh::Variable* var = nullptr;
     bool numeric = true;
     std::vector<double> numbers;          // per source row
-    int offset = 0, length = 0;           // character keys compare stored bytes
 };
 
 int compare_numbers(double a, double b) {
@@ -96,7 +96,7 @@ void sort_rows(const DataSet& source, const std::vector<int32_t>& numbers, mh::R
         items.reserve(n);
         for (size_t k = 0; k < n; ++k) {
             int64_t r = source.row_at(static_cast<int64_t>(k));
-            items.push_back({order_key(mh::widen_value(in.row(r) + v.offset, v.length)), r});
+            items.push_back({order_key(in.number(in.row(r), v)), r});
         }
         radix_sort(items);
         for (size_t k = 0; k < n; ++k) all[k] = items[k].row;
@@ -111,19 +111,18 @@ void sort_rows(const DataSet& source, const std::vector<int32_t>& numbers, mh::R
     for (int32_t number : numbers) {
         const mh::Variable& v = in.vars[static_cast<size_t>(number - 1)];
         Key key;
+        key.var = &v;
         key.numeric = v.type == VARIABLE_NUMERIC;
-        key.offset = v.offset;
-        key.length = v.length;
         if (key.numeric) {
             key.numbers.resize(static_cast<size_t>(in.count));
-            for (int64_t r : all) key.numbers[static_cast<size_t>(r)] = mh::widen_value(in.row(r) + v.offset, v.length);
+            for (int64_t r : all) key.numbers[static_cast<size_t>(r)] = in.number(in.row(r), v);
         }
         keys.push_back(std::move(key));
     }
     auto compare = [&](int64_t a, int64_t b) {
         for (const Key& k : keys) {
             int c = k.numeric ? compare_numbers(k.numbers[static_cast<size_t>(a)], k.numbers[static_cast<size_t>(b)])
-                              : std::memcmp(in.row(a) + k.offset, in.row(b) + k.offset, static_cast<size_t>(k.length));
+                              : mh::compare_padded(in.text(in.row(a), *k.var), in.text(in.row(b), *k.var));
             if (c) return c;
         }
         return 0;
@@ -140,10 +139,10 @@ mh::RowList first_of_each_key(const mh::Table& in, const mh::RowList& sorted,
     auto same = [&](int64_t a, int64_t b) {
         for (int32_t number : numbers) {
             const mh::Variable& v = in.vars[static_cast<size_t>(number - 1)];
-            const unsigned char* x = in.row(a) + v.offset;
-            const unsigned char* y = in.row(b) + v.offset;
-            if (v.type == VARIABLE_NUMERIC ? compare_numbers(mh::widen_value(x, v.length), mh::widen_value(y, v.length)) != 0
-                                           : std::memcmp(x, y, static_cast<size_t>(v.length)) != 0)
+            const unsigned char* x = in.row(a);
+            const unsigned char* y = in.row(b);
+            if (v.type == VARIABLE_NUMERIC ? compare_numbers(in.number(x, v), in.number(y, v)) != 0
+                                           : mh::compare_padded(in.text(x, v), in.text(y, v)) != 0)
                 return false;
         }
         return true;
@@ -158,9 +157,10 @@ mh::RowList first_of_each_key(const mh::Table& in, const mh::RowList& sorted,
 std::shared_ptr<const mh::Table> sorted_copy(const mh::Table& in, const mh::RowList& rows) {
     auto out = std::make_shared<mh::Table>();
     out->vars = in.vars;
+    out->values = in.values;
     out->finish_layout();   // the same layout; each VariableInfo points into its own Variable
     out->count = static_cast<int64_t>(rows.size());
-    const auto length = static_cast<size_t>(in.record_length);
+    const auto length = static_cast<size_t>(in.row_length);
     out->rows.resize(rows.size() * length);
     unsigned char* to = out->rows.data();
     for (int64_t r : rows) {
@@ -168,6 +168,36 @@ std::shared_ptr<const mh::Table> sorted_copy(const mh::Table& in, const mh::RowL
         to += length;
     }
     return out;
+}
+
+// The sort of run_sort, once its request has been checked. The target
+// changes only once everything it gets has been made.
+int32_t sort_into(DataSet& source, DataSet& target, const std::vector<int32_t>& numbers, bool distinct) {
+    const mh::Table& in = *source.table;
+    std::shared_ptr<const mh::RowList> order;
+    if (source.sorted_rows && source.sorted_keys == numbers) {
+        order = distinct ? std::make_shared<const mh::RowList>(first_of_each_key(in, *source.sorted_rows, numbers))
+                         : source.sorted_rows;
+    } else {
+        auto all = std::make_shared<mh::RowList>();
+        auto first = distinct ? std::make_shared<mh::RowList>() : nullptr;
+        sort_rows(source, numbers, *all, first.get());
+        source.sorted_keys = numbers;
+        source.sorted_rows = all;
+        order = distinct ? std::shared_ptr<const mh::RowList>(first) : all;
+    }
+    std::shared_ptr<const mh::Table> sorted = sorted_copy(in, *order);
+
+    // The table's bindings and record buffer belong to its earlier contents.
+    for (auto& b : target.bindings) data_service().drop_binding(&b->record);
+    target.bindings.clear();
+    target.set_table(std::move(sorted));
+    target.option_filter.reset();
+    target.applied_filter = nullptr;
+    target.refilter();
+    target.descriptor.observation_count = target.stored_count();
+    target.work_open = false;
+    return mh::DATA_OK;
 }
 
 }  // namespace
@@ -190,8 +220,7 @@ extern "C" int32_t mh_create_work_table(const TableDescriptor* descriptor, void*
     d.observation_count = 0;
     auto empty = std::make_shared<mh::Table>();
     empty->finish_layout();
-    ds->table = empty;
-    ds->current.assign(1, ' ');
+    ds->set_table(empty);
     *table = data_service().adopt(std::move(ds));
     return mh::DATA_OK;
 }
@@ -233,29 +262,7 @@ extern "C" int32_t mh_run_sort(SortRequest* request, int32_t) {
     for (int32_t number : numbers)
         if (number < 1 || number > static_cast<int32_t>(in.vars.size())) return mh::DATA_BAD_ARGUMENT;
 
-    std::shared_ptr<const mh::RowList> order;
     const bool distinct = request->one_record_per_key != 0;
-    if (source->sorted_rows && source->sorted_keys == numbers) {
-        order = distinct ? std::make_shared<const mh::RowList>(first_of_each_key(in, *source->sorted_rows, numbers))
-                         : source->sorted_rows;
-    } else {
-        auto all = std::make_shared<mh::RowList>();
-        auto first = distinct ? std::make_shared<mh::RowList>() : nullptr;
-        sort_rows(*source, numbers, *all, first.get());
-        source->sorted_keys = numbers;
-        source->sorted_rows = all;
-        order = distinct ? std::shared_ptr<const mh::RowList>(first) : all;
-    }
-
-    // The table's bindings and record buffer belong to its earlier contents.
-    for (auto& b : target->bindings) data_service().drop_binding(&b->record);
-    target->bindings.clear();
-    target->table = sorted_copy(in, *order);
-    target->option_filter.reset();
-    target->applied_filter = nullptr;
-    target->refilter();
-    target->current.assign(static_cast<size_t>(std::max<int32_t>(1, in.record_length)), ' ');
-    target->descriptor.observation_count = target->stored_count();
-    target->work_open = false;
-    return mh::DATA_OK;
+    return mh::guarded_for_data_set<int32_t>("putting in order", source->display_name,
+                                             [&] { return sort_into(*source, *target, numbers, distinct); });
 }

@@ -1,4 +1,4 @@
-// Tables in record layout and the stored form of numbers.
+// Tables: stored rows, the record the module reads, and the stored form of numbers.
 #include <algorithm>
 #include <cstring>
 
@@ -19,11 +19,26 @@ void fill_name_field(NameField& f, const std::string& text) {
 }  // namespace
 
 void Table::finish_layout() {
-    int32_t offset = 0;
-    for (Variable& v : vars) {
+    int32_t offset = 0, stored_at = 0;
+    inline_runs_.clear();
+    apart_.clear();
+    for (size_t k = 0; k < vars.size(); ++k) {
+        Variable& v = vars[k];
         v.upper = upper_text(v.name);
         v.offset = offset;
+        v.stored_at = stored_at;
         offset += v.length;
+        if (v.held_apart) {
+            stored_at += static_cast<int32_t>(sizeof(uint64_t));
+            apart_.push_back(static_cast<int>(k));
+        } else {
+            stored_at += v.length;
+            Run* last = inline_runs_.empty() ? nullptr : &inline_runs_.back();
+            if (last && last->offset + last->length == v.offset && last->stored_at + last->length == v.stored_at)
+                last->length += v.length;
+            else
+                inline_runs_.push_back({v.stored_at, v.offset, v.length});
+        }
         VariableInfo& info = v.info;
         info = VariableInfo{};
         fill_name_field(info.name, v.name);
@@ -37,6 +52,39 @@ void Table::finish_layout() {
         info.format_decimals = v.format_decimals;
     }
     record_length = offset;
+    row_length = stored_at;
+}
+
+double Table::number(const unsigned char* row, const Variable& v) const {
+    return widen_value(row + v.stored_at, v.length);
+}
+
+std::string_view Table::text(const unsigned char* row, const Variable& v) const {
+    const unsigned char* at = row + v.stored_at;
+    if (!v.held_apart) return {reinterpret_cast<const char*>(at), static_cast<size_t>(v.length)};
+    uint64_t reference;
+    std::memcpy(&reference, at, sizeof reference);
+    const size_t length = reference & ((uint64_t{1} << kHeldLengthBits) - 1);
+    if (!length) return {};
+    return {reinterpret_cast<const char*>(values->data() + (reference >> kHeldLengthBits)), length};
+}
+
+void Table::to_record(const unsigned char* row, unsigned char* record, int32_t* shown) const {
+    if (apart_.empty()) {
+        std::memcpy(record, row, static_cast<size_t>(record_length));
+        return;
+    }
+    for (const Run& r : inline_runs_)
+        std::memcpy(record + r.offset, row + r.stored_at, static_cast<size_t>(r.length));
+    for (size_t k = 0; k < apart_.size(); ++k) {
+        const Variable& v = vars[static_cast<size_t>(apart_[k])];
+        std::string_view value = text(row, v);
+        unsigned char* field = record + v.offset;
+        const auto n = static_cast<int32_t>(value.size());
+        if (n) std::memcpy(field, value.data(), value.size());
+        if (n < shown[k]) std::memset(field + n, ' ', static_cast<size_t>(shown[k] - n));
+        shown[k] = n;
+    }
 }
 
 int Table::find(const std::string& name) const {

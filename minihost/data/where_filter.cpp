@@ -18,8 +18,7 @@ struct WhereNode {
     std::vector<std::unique_ptr<WhereNode>> parts;
     ~WhereNode();
     // Compare
-    int offset = 0;
-    int length = 0;
+    const Variable* var = nullptr;   // of the filter's table
     bool numeric = true;
     WhereOp op = WhereOp::Eq;
     double number = 0;
@@ -49,17 +48,6 @@ int compare_numbers(double a, double b) {
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
-// Blank-padded comparison: trailing blanks do not count.
-int compare_padded_text(const unsigned char* a, size_t na, const std::string& b) {
-    size_t n = na > b.size() ? na : b.size();
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char x = i < na ? a[i] : ' ';
-        unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : ' ';
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return 0;
-}
-
 bool holds(WhereOp op, int c) {
     switch (op) {
     case WhereOp::Eq: return c == 0;
@@ -72,20 +60,20 @@ bool holds(WhereOp op, int c) {
     return false;
 }
 
-bool eval(const WhereNode& n, const unsigned char* row) {
+bool eval(const WhereNode& n, const unsigned char* row, const Table& table) {
     switch (n.kind) {
     case WhereNode::And:
         for (auto& p : n.parts)
-            if (!eval(*p, row)) return false;
+            if (!eval(*p, row, table)) return false;
         return true;
     case WhereNode::Or:
         for (auto& p : n.parts)
-            if (eval(*p, row)) return true;
+            if (eval(*p, row, table)) return true;
         return false;
-    case WhereNode::Not: return !eval(*n.parts[0], row);
+    case WhereNode::Not: return !eval(*n.parts[0], row, table);
     case WhereNode::Compare:
-        if (n.numeric) return holds(n.op, compare_numbers(widen_value(row + n.offset, n.length), n.number));
-        return holds(n.op, compare_padded_text(row + n.offset, static_cast<size_t>(n.length), n.text));
+        if (n.numeric) return holds(n.op, compare_numbers(table.number(row, *n.var), n.number));
+        return holds(n.op, compare_padded(table.text(row, *n.var), n.text));
     }
     return false;
 }
@@ -303,8 +291,7 @@ private:
         }
         const Token& value = take();
         auto n = std::make_unique<WhereNode>();
-        n->offset = var.offset;
-        n->length = var.length;
+        n->var = &var;
         n->op = op.op;
         n->numeric = var.type == VARIABLE_NUMERIC;
         if (value.kind == Token::Number) {
@@ -337,7 +324,7 @@ private:
 
 }  // namespace
 
-bool WhereFilter::matches(const unsigned char* row) const { return eval(*root, row); }
+bool WhereFilter::matches(const unsigned char* row) const { return eval(*root, row, *table); }
 
 std::unique_ptr<WhereFilter> compile_where_text(const std::string& text, std::shared_ptr<const Table> table,
                                                 size_t& column, std::string& why) {

@@ -184,6 +184,8 @@ bool OutputSettings::free_output_list(void* list) {
 int32_t render_graph_request(Host& host, const GraphRequest& request) {
     check_template_columns(host, request);
     OutputSettings& settings = host.service<OutputSettings>();
+    // The request is described whole before either file is written, so that
+    // memory that runs out on the way leaves no graph half-written.
     int k = settings.rendered + 1;
     std::filesystem::path dir(host.settings().out_dir);
     std::filesystem::path tmpl = dir / ("tervo-" + std::to_string(k) + ".tmpl");

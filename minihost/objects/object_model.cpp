@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "core/guarded_call.h"
 #include "core/host.h"
 #include "core/operations.h"
 #include "message_ids.h"
@@ -25,17 +26,11 @@ unsigned power_of_two_at_least(unsigned n) {
 }
 
 // Guards the C boundary: nothing thrown inside a handler may leave it.
-template <class F>
-int32_t guarded(const std::string& where, F&& f) {
-    try {
-        return f();
-    } catch (const std::bad_alloc&) {
-        Host::current().report_service_out_of_memory("object model (" + where + ")");
-        return OBJ_NO_MEMORY;
-    } catch (const std::exception& e) {
-        object_error(where + ": " + e.what());
-        return OBJ_BAD_ARGUMENT;
-    }
+// `where` names the message, property or release.
+template <class Where, class F>
+int32_t guarded(const Where& where, F&& f) {
+    return guarded_call<int32_t>([&] { return "object model (" + std::string(where()) + ")"; }, f, OBJ_NO_MEMORY,
+                                 OBJ_BAD_ARGUMENT);
 }
 
 bool args_usable(int64_t count, MsgArg* args) { return count >= 0 && (count == 0 || args); }
@@ -122,47 +117,45 @@ int32_t ObjectClass::call_method(HostObject* object, void* context, uint32_t cod
     Method* m = static_cast<Method*>(context);
     ObjectModel& model = m->owner->model_;
     auto where = [&] { return m->owner->label_ + " " + m->name + " (" + std::to_string(code) + ")"; };
-    if (!model.alive(object)) {
-        object_error(where() + ": the object is not alive; it was released or never created by the host.");
-        return OBJ_NOT_ALIVE;
-    }
-    if (!args_usable(count, args)) {
-        object_error(where() + ": the argument array is null or the count is negative.");
-        return OBJ_BAD_ARGUMENT;
-    }
-    try {
+    return guarded(where, [&] {
+        if (!model.alive(object)) {
+            object_error(where() + ": the object is not alive; it was released or never created by the host.");
+            return OBJ_NOT_ALIVE;
+        }
+        if (!args_usable(count, args)) {
+            object_error(where() + ": the argument array is null or the count is negative.");
+            return OBJ_BAD_ARGUMENT;
+        }
         return m->fn(object, ArgList(args, static_cast<size_t>(count)));
-    } catch (const std::bad_alloc&) {
-        Host::current().report_service_out_of_memory("object model (" + where() + ")");
-        return OBJ_NO_MEMORY;
-    } catch (const std::exception& e) {
-        object_error(where() + ": " + e.what());
-        return OBJ_BAD_ARGUMENT;
-    }
+    });
 }
 
 // get_properties and set_properties: each argument names one property.
 int32_t ObjectClass::call_properties(HostObject* object, void* context, int64_t count, MsgArg* args, bool set) {
     ObjectClass* cls = static_cast<ObjectClass*>(context);
-    std::string where = cls->label_ + (set ? " set_properties" : " get_properties");
-    if (!cls->model_.alive(object)) {
-        object_error(where + ": the object is not alive; it was released or never created by the host.");
-        return OBJ_NOT_ALIVE;
-    }
-    if (!args_usable(count, args)) return OBJ_BAD_ARGUMENT;
-    int32_t status = 0;
-    for (MsgArg& a : ArgList(args, static_cast<size_t>(count))) {
-        const Property* p = cls->find_property(a.tag, set);
-        int32_t s;
-        if (!p) {
-            object_error(where + ": there is no property " + std::to_string(a.tag) + (set ? " to set." : " to read."));
-            s = OBJ_UNKNOWN_PROPERTY;
-        } else {
-            s = guarded(where, [&] { return set ? p->set(object, a) : p->get(object, a); });
+    auto where = [&] { return cls->label_ + (set ? " set_properties" : " get_properties"); };
+    return guarded(where, [&] {
+        if (!cls->model_.alive(object)) {
+            object_error(where() + ": the object is not alive; it was released or never created by the host.");
+            return OBJ_NOT_ALIVE;
         }
-        if (s < 0 && status >= 0) status = s;
-    }
-    return status;
+        if (!args_usable(count, args)) return OBJ_BAD_ARGUMENT;
+        int32_t status = 0;
+        for (MsgArg& a : ArgList(args, static_cast<size_t>(count))) {
+            const Property* p = cls->find_property(a.tag, set);
+            int32_t s;
+            if (!p) {
+                object_error(where() + ": there is no property " + std::to_string(a.tag) +
+                             (set ? " to set." : " to read."));
+                s = OBJ_UNKNOWN_PROPERTY;
+            } else {
+                // A property that fails leaves the others to be read or set.
+                s = guarded(where, [&] { return set ? p->set(object, a) : p->get(object, a); });
+            }
+            if (s < 0 && status >= 0) status = s;
+        }
+        return status;
+    });
 }
 
 int32_t ObjectClass::call_get(HostObject* object, void* context, uint32_t, int64_t count, MsgArg* args) {
@@ -176,17 +169,19 @@ int32_t ObjectClass::call_set(HostObject* object, void* context, uint32_t, int64
 int32_t ObjectClass::call_release(HostObject* object, void* context, uint32_t, int64_t, MsgArg*) {
     ObjectClass* cls = static_cast<ObjectClass*>(context);
     ObjectModel& model = cls->model_;
-    std::string where = cls->label_ + " release_object";
-    if (!model.alive(object)) {
-        object_error(where + ": the object is not alive; an object is released only once.");
-        return OBJ_NOT_ALIVE;
-    }
-    if (const ReleaseHook* hook = cls->find_release_hook()) {
-        int32_t s = guarded(where, [&] { return (*hook)(object); });
-        if (s < 0) return s;
-    }
-    model.destroy(object);
-    return 0;
+    auto where = [&] { return cls->label_ + " release_object"; };
+    return guarded(where, [&] {
+        if (!model.alive(object)) {
+            object_error(where() + ": the object is not alive; an object is released only once.");
+            return OBJ_NOT_ALIVE;
+        }
+        if (const ReleaseHook* hook = cls->find_release_hook()) {
+            int32_t s = (*hook)(object);
+            if (s < 0) return s;
+        }
+        model.destroy(object);
+        return 0;
+    });
 }
 
 // ------------------------------------------------------------------ ObjectModel
@@ -301,7 +296,7 @@ int32_t ObjectModel::create(std::string_view component, std::string_view name, A
         return OBJ_UNKNOWN_CLASS;
     }
     HostObject* made = nullptr;
-    int32_t status = guarded("create_object", [&] { return it->second(extras, &made); });
+    int32_t status = guarded([] { return "create_object"; }, [&] { return it->second(extras, &made); });
     if (status >= 0 && !made) {
         object_error("create_object: the factory of \"" + std::string(component) + "\".\"" + std::string(name) +
                      "\" made no object.");

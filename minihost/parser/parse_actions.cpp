@@ -95,7 +95,10 @@ bool StatementRun::open_dataset_slot(int n) {
     }
     if (!data) {
         if (!error.empty()) ctx_.host.log().line(error);
-        message(MSG_DATASET_NOT_OPENED, t.line, display.c_str(), option_.c_str());
+        // A data set too large to hold has been named as such; the parse
+        // ends after this statement.
+        if (!ctx_.host.service_out_of_memory())
+            message(MSG_DATASET_NOT_OPENED, t.line, display.c_str(), option_.c_str());
         // The statement is read on, so that the data sets named after this
         // one open and their variables are looked up.
         ctx_.unopened[n] = display;

@@ -1,4 +1,7 @@
 // The statement-parser operations (table 40) that the module calls.
+#include <string>
+
+#include "core/guarded_call.h"
 #include "core/host.h"
 #include "core/operations.h"
 #include "core/statements.h"
@@ -44,7 +47,17 @@ extern "C" int32_t mh_run_statement_parser(GrammarDescriptor* grammar, ParseResu
         }
         return 0;
     }
-    return parser().parse(grammar, result, *step, mode);
+    // The module reads the status from the result: a parse cut short by
+    // what was thrown must not look like one that went well.
+    int32_t status = mh::guarded_call<int32_t>([] { return std::string("statement parser"); },
+                                               [&] { return parser().parse(grammar, result, *step, mode); });
+    if (status == mh::HOST_NO_MEMORY || status == mh::HOST_CALL_FAILED) {
+        if (!result) return status;
+        result->proc_statement = nullptr;
+        result->status = status == mh::HOST_NO_MEMORY ? mh::PARSE_STATUS_NO_MEMORY : mh::PARSE_STATUS_ERRORS;
+        return result->status;
+    }
+    return status;
 }
 
 extern "C" void mh_release_parse_storage(KernelObject*, void*) { parser().release_storage(); }

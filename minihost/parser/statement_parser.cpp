@@ -125,6 +125,12 @@ int32_t StatementParser::parse(const GrammarDescriptor* grammar, ParseResult* re
                 ctx.proc_slots = run.slot_count();
             }
         }
+        // Out of memory, the step ends: the statements after this one
+        // would only report what the data sets not held lack.
+        if (host_.service_out_of_memory()) {
+            result->status = PARSE_STATUS_NO_MEMORY;
+            return result->status;
+        }
         if (!read) {
             failed = true;
             continue;

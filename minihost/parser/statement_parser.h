@@ -18,6 +18,9 @@ struct Step;
 
 // The parse status of a step with errors (the module ends the run with it).
 constexpr int16_t PARSE_STATUS_ERRORS = 1012;
+// The parse status of a step for which minihost ran out of memory (a data
+// set too large to hold): the module's own out-of-memory return code.
+constexpr int16_t PARSE_STATUS_NO_MEMORY = 1016;
 
 // Parser state of one host. What a parse builds lives until the step ends.
 class StatementParser {

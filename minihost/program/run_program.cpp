@@ -1,6 +1,8 @@
 #include "program/run_program.h"
 
 #include <cstdio>
+#include <exception>
+#include <new>
 
 #include "core/host.h"
 #include "core/protected_files.h"
@@ -35,28 +37,46 @@ int taken_in_step(const Statement& s) {
     return 0;
 }
 
-// Runs a global statement, or a host statement of a step. Answers the line
-// of a PROC statement that it took in when it was refused, else 0.
-int run_host_statement(Host& host, const Program& program, Step* step, const Statement& s) {
-    std::string w = first_word(s.text);
-    if (w.empty()) {
-        host.log().line(not_a_name_error(s));
-        return taken_in_step(s);
+// What running a host statement came to.
+struct HostStatementRun {
+    // False when memory ran out: the statement was not done, and a step it
+    // belongs to does not run.
+    bool held = true;
+    // The line of a PROC statement that the statement took in when it was
+    // refused, else 0.
+    int taken_in = 0;
+};
+
+// Runs a global statement, or a host statement of a step.
+HostStatementRun run_host_statement(Host& host, const Program& program, Step* step, const Statement& s) {
+    try {
+        std::string w = first_word(s.text);
+        if (w.empty()) {
+            host.log().line(not_a_name_error(s));
+            return {true, taken_in_step(s)};
+        }
+        std::string error;
+        size_t failed = std::string::npos;
+        const HostStatementHandler* h = find_host_statement(w);
+        if (!h) {
+            error = "ERROR: Statement " + w + " is not known to the host" +
+                    (step ? std::string(" inside a procedure step") : std::string()) + " (line " +
+                    std::to_string(s.first_line) + ").";
+        } else {
+            StatementContext ctx{host, program, step};
+            if ((*h)(ctx, s, error)) return {};
+            failed = ctx.failed_token;
+        }
+        host.service<StatementNames>().report_refused(s, failed, error);
+        return {true, taken_in_step(s)};
+    } catch (const std::bad_alloc&) {
+        host.report_service_out_of_memory("statement on line " + std::to_string(s.first_line));
+        return {false, 0};
+    } catch (const std::exception& e) {
+        host.log().line("ERROR: The statement on line " + std::to_string(s.first_line) +
+                        " failed inside minihost: " + e.what());
+        return {};
     }
-    std::string error;
-    size_t failed = std::string::npos;
-    const HostStatementHandler* h = find_host_statement(w);
-    if (!h) {
-        error = "ERROR: Statement " + w + " is not known to the host" +
-                (step ? std::string(" inside a procedure step") : std::string()) + " (line " +
-                std::to_string(s.first_line) + ").";
-    } else {
-        StatementContext ctx{host, program, step};
-        if ((*h)(ctx, s, error)) return 0;
-        failed = ctx.failed_token;
-    }
-    host.service<StatementNames>().report_refused(s, failed, error);
-    return taken_in_step(s);
 }
 
 // After a statement that took in the PROC statement on `proc_line`, the
@@ -83,15 +103,8 @@ size_t skip_step_taken_in(Host& host, const Program& program, size_t at, int pro
     return last;
 }
 
-}  // namespace
-
-int32_t run_step(Host& host, const Step& step, int number, const LoadedModule& module) {
-    auto& input = host.service<StepInput>();
-    input.step = &step;
-    input.number = number;
-    host.service<TitleLines>();   // the title lines, with the default title, are there for every step
-    host.begin_step();
-    size_t live_before = host.default_pool().live_blocks();
+// What the module's run of a step answers, and what minihost says of it.
+int32_t run_module(Host& host, int number, const LoadedModule& module) {
     const int graphs_before = host.service<OutputSettings>().rendered;
     module.procedure_main();
     int32_t rc = host.return_code();
@@ -102,6 +115,27 @@ int32_t run_step(Host& host, const Step& step, int number, const LoadedModule& m
         std::string note = "NOTE: Step " + std::to_string(number) + " (" + kModuleProcedure + ") drew no graph.";
         for (const std::string& why : data_sets_without_observations(host)) note += " " + why;
         host.log().line(note);
+    }
+    return rc;
+}
+
+}  // namespace
+
+int32_t run_step(Host& host, const Step& step, int number, const LoadedModule& module) {
+    auto& input = host.service<StepInput>();
+    input.step = &step;
+    input.number = number;
+    host.service<TitleLines>();   // the title lines, with the default title, are there for every step
+    host.begin_step();
+    size_t live_before = host.default_pool().live_blocks();
+    int32_t rc = kOutOfMemoryReturnCode;
+    try {
+        rc = run_module(host, number, module);
+    } catch (const std::bad_alloc&) {
+        host.report_service_out_of_memory("step " + std::to_string(number));
+    } catch (const std::exception& e) {
+        host.log().line("ERROR: Step " + std::to_string(number) + " failed inside minihost: " + e.what());
+        rc = kErrorReturnCode;
     }
     size_t live_after = host.default_pool().live_blocks();
     if (live_after > live_before)
@@ -124,7 +158,7 @@ RunSummary run_program(Host& host, const Program& program, const LoadedModule& m
         const ProgramItem& item = program.items[n];
         if (!item.is_step) {
             echo_lines(host, program, next_line, item.global.last_line);
-            if (int proc_line = run_host_statement(host, program, nullptr, item.global))
+            if (int proc_line = run_host_statement(host, program, nullptr, item.global).taken_in)
                 n = skip_step_taken_in(host, program, n, proc_line, next_line);
             continue;
         }
@@ -137,8 +171,14 @@ RunSummary run_program(Host& host, const Program& program, const LoadedModule& m
             ++summary.failed_steps;
             continue;
         }
-        for (const Statement& s : step.host_statements) run_host_statement(host, program, &step, s);
-        int32_t rc = run_step(host, step, summary.steps, module);
+        bool held = true;
+        for (const Statement& s : step.host_statements) held &= run_host_statement(host, program, &step, s).held;
+        int32_t rc = kOutOfMemoryReturnCode;
+        if (held)
+            rc = run_step(host, step, summary.steps, module);
+        else
+            host.end_step();   // what its statements left for the step goes
+
         host.log().line("NOTE: Step " + std::to_string(summary.steps) + " (" + kModuleProcedure +
                         ") ended with return code " + std::to_string(rc) + ".");
         if (rc != 0) ++summary.failed_steps;

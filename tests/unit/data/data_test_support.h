@@ -64,6 +64,34 @@ protected:
         return v;
     }
 
+    // A work table made the way the response-map writer makes one.
+    void* make_work_table() {
+        TableDescriptor desc{};
+        desc.member_length = 8;
+        std::memcpy(desc.member, "_XQSORT_", 8);
+        std::memset(desc.member + 8, ' ', 24);
+        desc.work_kind = 2;
+        desc.work_limit = -1;
+        desc.work_options = 0;
+        void* table = nullptr;
+        EXPECT_EQ(create_work_table(&desc, &table), 0);
+        return table;
+    }
+    // Sorts by one variable into a new work table and opens it.
+    void* sort_into(void* source, int32_t variable, bool distinct) {
+        void* table = make_work_table();
+        SortRequest request{};
+        request.source = source;
+        request.target = table;
+        request.key_count = 1;
+        request.keys = &variable;
+        request.one_record_per_key = distinct ? 1 : 0;
+        request.option_130 = 1;
+        EXPECT_EQ(run_sort(&request, 1), 0);
+        EXPECT_EQ(open_work_table(table, WORK_TABLE_OPEN_READ), 0);
+        return table;
+    }
+
     int var(void* data, const std::string& name) {
         int32_t n = 0;
         return find_variable(data, name.data(), static_cast<int64_t>(name.size()), &n, 0) == 0 ? n : 0;

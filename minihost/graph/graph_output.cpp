@@ -232,6 +232,7 @@ int32_t render_graph_request(Host& host, const GraphRequest& request) {
         return OUTPUT_NOT_WRITTEN;
     }
     settings.rendered = k;
+    settings.descriptions.push_back(request.description);
     // Also under another name (a hard link) they are the graph's.
     for (const std::filesystem::path& written : {tmpl, json})
         host.service<ProtectedFiles>().add_file(written.string(), graph_file_what(written.filename().string()));

@@ -217,6 +217,9 @@ TEST(TemplateOutFile, WhatIsPutAtTheNameAfterTheCheckIsCheckedAsItIs) {
         const std::string target = r.dir() + "/fresh.tmpl";
         int hook_runs = 0;
         auto plant = [&] {
+            // The results page is made when the run begins; what is planted
+            // is for the TMPLOUT= file, made after it.
+            if (!fs::exists(r.dir() + "/out/index.html")) return;
             ++hook_runs;
             switch (c.planted) {
             case Nothing: break;

@@ -41,6 +41,7 @@ BENCH_RUNS ?= 5
 bench: all
 	$(BUILD)/step_bench --minihost $(BUILD)/minihost --map bench/data/world10m.csv \
 	  --dir $(BUILD)/bench-data --rows $(BENCH_ROWS) --runs $(BENCH_RUNS)
+	$(BUILD)/page_bench --markers 100000,200000 --dir $(BUILD)/bench-data/page
 
 asan-test:
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKAV_SANITIZE=ON $(CMAKE_FLAGS)

@@ -99,12 +99,12 @@ def main(argv):
     # Tips hold the names as they are; only the good links are made.
     for name in ["\"><script>alert(1)</script>", "' onmouseover='alert(2)", "</map><a href=x>3</a>",
                  "&amp; &lt;four&gt;"]:
-        if page.titles and not any(name in t for t in page.titles):
+        if not any(name in t for t in page.titles):
             faults.append(f"no tip holds {name!r}")
     areas = sorted(v for tag, v in page.hrefs if tag == "area")
     want = sorted(["https://example.org/six?a=1&b=\"><script>alert(6)</script>", "HTTPS://EXAMPLE.ORG/SEVEN",
                    "mailto:eight@example.org"])
-    if page.titles and areas != want:
+    if areas != want:
         faults.append(f"the areas link to {areas}, not {want}")
     if "alert(" not in rows:
         faults.append("the case's data lost its hostile rows")

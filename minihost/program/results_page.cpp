@@ -37,8 +37,8 @@ constexpr char kStyle[] =
     "p.rc-ok{color:#1e6b2b}\n"
     "p.rc-failed{color:#8a1010}\n"
     "figure{margin:1em 0}\n"
-    "div.picture{overflow:auto}\n"
-    "div.picture img{display:block;max-width:none;border:1px solid #d9d9d4}\n"
+    "div.picture{display:inline-block;max-width:100%;overflow:auto;border:1px solid #d9d9d4}\n"
+    "div.picture img{display:block;max-width:none}\n"
     "figcaption{margin-top:.4em;color:#3d3d3a}\n"
     "p.run{font-style:italic;color:#55554f}\n";
 

@@ -446,7 +446,10 @@ void ResultsPage::append_graph(int k) {
         std::string map;
         std::vector<RefusedLinks> refused;
         const size_t used = body_.size() + open_.message_bytes + out.size() + 4096;
-        const bool kept = used < limit_ && append_image_map(map, *drawn, id + "-map", limit_ - used, refused);
+        const bool no_tips = std::none_of(drawn->items.begin(), drawn->items.end(),
+                                        [](const PlacedItem& i) { return !i.tip.empty() || !i.url.empty(); });
+        const bool kept =
+            no_tips || (used < limit_ && append_image_map(map, *drawn, id + "-map", limit_ - used, refused));
         out += "<div class=\"picture\"><img src=\"";
         append_html(out, drawn->picture);
         out += "\" width=\"";

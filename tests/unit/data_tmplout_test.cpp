@@ -217,9 +217,12 @@ TEST(TemplateOutFile, WhatIsPutAtTheNameAfterTheCheckIsCheckedAsItIs) {
         const std::string target = r.dir() + "/fresh.tmpl";
         int hook_runs = 0;
         auto plant = [&] {
-            // The results page is made when the run begins; what is planted
-            // is for the TMPLOUT= file, made after it.
-            if (!fs::exists(r.dir() + "/out/index.html")) return;
+            // What is planted is for the TMPLOUT= file: made after the
+            // results page, which is made when the run begins, and before
+            // the graph's picture.
+            std::error_code ec;
+            if (!fs::exists(r.dir() + "/out/index.html") || fs::symlink_status(target, ec).type() != fs::file_type::not_found)
+                return;
             ++hook_runs;
             switch (c.planted) {
             case Nothing: break;

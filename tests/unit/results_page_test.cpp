@@ -328,6 +328,18 @@ TEST_F(ResultsPageRun, RefusedLinksGetOneWarningAPlotAndATooLargeMapANote) {
     EXPECT_NE(p.find("<li class=\"note\">NOTE: The results page leaves out"), std::string::npos);
 }
 
+TEST_F(ResultsPageRun, AGraphWithoutTipsOrLinksLosesNothingOnAFullPage) {
+    mh::ResultsPage page(host(), program_, 1000);   // less than the page's head
+    page.open_section(1);
+    render(1, "d", {item(PlacedItem::Shape::Circle, {5, 5, 2}, "", "")});
+    page.add_graphs(1, 1);
+    render(2, "d", {item(PlacedItem::Shape::Circle, {5, 5, 2}, "a tip")});
+    page.add_graphs(2, 2);
+    page.finish();
+    EXPECT_EQ(host().log().contents(), "NOTE: The results page leaves out the tips and links of graph 2: with them it "
+                                       "would be larger than 1000 bytes.\n");
+}
+
 TEST_F(ResultsPageRun, APageThatCannotBeWrittenIsOneError) {
     std::ofstream(out_) << "a file where the folder should be";
     {

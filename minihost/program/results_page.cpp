@@ -236,13 +236,9 @@ std::string_view link_of(std::string_view url, bool& refused) {
 bool append_image_map(std::string& out, const DrawnGraph& graph, const std::string& map_name, size_t limit,
                       std::vector<RefusedLinks>& refused) {
     const size_t start = out.size();
-    const size_t refused_before = refused.size();
-    std::vector<long long> counts_before;
-    for (const RefusedLinks& r : refused) counts_before.push_back(r.count);
+    std::vector<RefusedLinks> found;
     auto give_back = [&] {
         out.resize(start);
-        refused.resize(refused_before);
-        for (size_t i = 0; i < refused_before; ++i) refused[i].count = counts_before[i];
         return false;
     };
     out += "<map name=\"";
@@ -254,7 +250,7 @@ bool append_image_map(std::string& out, const DrawnGraph& graph, const std::stri
         if (item.tip.empty() && item.url.empty()) continue;
         bool bad = false;
         const std::string_view href = link_of(item.url, bad);
-        if (bad) note_refused(refused, item, item.url);
+        if (bad) note_refused(found, item, item.url);
         if (item.tip.empty() && href.empty()) continue;
         const size_t area = out.size();
         if (!append_area_shape(out, item)) {
@@ -280,12 +276,11 @@ bool append_image_map(std::string& out, const DrawnGraph& graph, const std::stri
         any = true;
         if (out.size() > limit) return give_back();
     }
-    if (!any) {
+    if (!any)
         out.resize(start);
-        return true;
-    }
-    out += "</map>\n";
-    if (out.size() > limit) return give_back();
+    else if ((out += "</map>\n").size() > limit)
+        return give_back();
+    refused.insert(refused.end(), found.begin(), found.end());
     return true;
 }
 

@@ -52,8 +52,9 @@ struct RefusedLinks {
 };
 
 // Appends the <map> of the graph's tips and links, the item drawn last
-// first (a browser takes the first area under the pointer). False, with
-// `out` as it was, when it would make `out` longer than `limit`.
+// first (a browser takes the first area under the pointer), and adds to
+// `refused` the URL= values it made no link of. False, with `out` and
+// `refused` as they were, when it would make `out` longer than `limit`.
 bool append_image_map(std::string& out, const DrawnGraph& graph, const std::string& map_name, size_t limit,
                       std::vector<RefusedLinks>& refused);
 

@@ -73,7 +73,7 @@ TEST_F(HostTest, SixDigitNumberText) {
 // to the decimal, at every magnitude, where multiplying by a power of ten
 // that is no exact double misses it by a rounding (6e26 as
 // 6.0000000000000006e+26).
-TEST(NumberText, DecimalMultiplesReadAsDataCells) {
+TEST_F(HostTest, DecimalMultiplesReadAsDataCells) {
     const int64_t counts[] = {0, 1, 6, -6, 12, 25, -25, 16, 97, 123456789, -9007199254740993, 4611686018427387904};
     for (int32_t exponent = -340; exponent <= 330; ++exponent) {
         for (int64_t count : counts) {

@@ -1,6 +1,7 @@
 #include "plots/color_response_map.h"
 
 #include <cfloat>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -31,7 +32,9 @@ constexpr double FLAT_SPAN_SHARE = 5e-6;
 // the first break's multiple of the step is cut to a whole number.
 constexpr double STEP_ROUNDING_SLACK = 1e-4;
 // How far the first break may lie below the lowest value before the margin
-// is widened: a thousand times the double's epsilon.
+// is widened: a thousand times the double's epsilon, for values of 1 and
+// more; for smaller values as much of their own size, so that values near
+// 1e-26 get the classes that the same values times 1e27 get.
 constexpr double START_BELOW_LOWEST_SLACK = 1000 * DBL_EPSILON;
 // The largest whole number below which every whole number is a double.
 constexpr double LARGEST_EXACT_WHOLE = 9007199254740992.0;
@@ -371,7 +374,8 @@ double inner_break(const IntervalSteps& steps, int32_t j) {
 bool interval_steps(double lo, double hi, int32_t n, IntervalSteps* steps) {
     if (!try_steps(lo, hi, n, 1.0, steps)) return false;
     // Breaks must not begin below the lowest value: widen the margin once.
-    if (lo > steps->start + START_BELOW_LOWEST_SLACK) return try_steps(lo, hi, n, 1.5, steps);
+    const double size = std::min(1.0, std::max(std::fabs(lo), std::fabs(hi)));
+    if (lo > steps->start + START_BELOW_LOWEST_SLACK * size) return try_steps(lo, hi, n, 1.5, steps);
     return true;
 }
 

@@ -210,7 +210,9 @@ TEST_F(BreaksTest, InnerBreaksAreTheRoundMultiplesTheyStandFor) {
         {"-9.7e26 to -3e25", {-9.7e26, -6e26, -3e25}, LEVEL_TYPE_INTERVAL, 4, {-9.7e26, -8e26, -6e26, -4e26, -3e25}},
         {"3e199 to 9.7e200", {3e199, 6e200, 9.7e200}, LEVEL_TYPE_INTERVAL, 4, {3e199, 2e200, 4e200, 6e200, 9.7e200}},
         {"-9.7e200 to -3e199", {-9.7e200, -3e199}, LEVEL_TYPE_INTERVAL, 4, {-9.7e200, -8e200, -6e200, -4e200, -3e199}},
-        {"3e-27 to 9.7e-26", {3e-27, 2e-26, 9.7e-26}, LEVEL_TYPE_INTERVAL, 4, {3e-27, 0, 2.5e-26, 5e-26, 9.7e-26}},
+        // Small values get the classes of the same values times 1e52 (the
+        // first break no longer lies below the lowest value).
+        {"3e-27 to 9.7e-26", {3e-27, 2e-26, 9.7e-26}, LEVEL_TYPE_INTERVAL, 4, {3e-27, 2e-26, 4e-26, 6e-26, 9.7e-26}},
         {"-3e-301 to 9.7e-300", {-3e-301, 9.7e-300}, LEVEL_TYPE_INTERVAL, 5, {-3e-301, 0, 2e-300, 4e-300, 6e-300, 9.7e-300}},
         {"-7.3e250 to 1.21e251, zero on the grid", {-7.3e250, 1.21e251}, LEVEL_TYPE_INTERVAL, 5,
          {-7.3e250, -4e250, 0, 4e250, 8e250, 1.21e251}},

@@ -99,6 +99,16 @@ says='ERROR: The renderer cannot write small/tervo-1.tmpl: File too large. Give 
 grep -qxF -- "$says" "$tmp/out.txt" || why="$why; the log lacks: $says"
 [ -z "$(ls -A "$tmp/g/small")" ] || why="$why; the folder holds [$(ls -A "$tmp/g/small" | tr '\n' ' ')], expected []"
 record_result "minihost run --out small (no file may grow)" "$why" "$tmp/out.txt"
+# The output folder is there before the first step: TMPLOUT= may write
+# into it on the first run.
+printf 'library d "lib";\nproc tervo mapdata=d.m tmplout="fresh/deeper/graph.tmpl";\n   choromap;\nrun;\n' >"$tmp/g/f.prog"
+(cd "$tmp/g" && "$minihost" run f.prog --out fresh/deeper) >"$tmp/out.txt" 2>"$tmp/err"
+status=$?
+why=""
+[ "$status" = 0 ] || why="$why; exit status $status, expected 0"
+head -n 1 "$tmp/g/fresh/deeper/graph.tmpl" 2>/dev/null | grep -qxF 'proc template;' || why="$why; the TMPLOUT= file was not written"
+[ -f "$tmp/g/fresh/deeper/tervo-1.tmpl" ] || why="$why; graph 1 was not written"
+record_result "minihost run: TMPLOUT= into a new --out folder" "$why" "$tmp/out.txt"
 # TMPLOUT= never writes over the loaded module (the built one under another
 # name, or --module) nor the registry file: the run goes on, and each file
 # is as it was.

@@ -50,31 +50,26 @@ std::string not_regular(mode_t mode) {
     return "it is not a regular file";
 }
 
-// The first bytes of a picture minihost wrote: the PNG signature, an IHDR
-// chunk (13 bytes of data and a CRC), then the tEXt chunk that names it.
-std::string picture_head() {
-    std::string text = std::string(kPictureSoftwareKeyword) + '\0' + kPictureSoftwareText;
-    std::string head("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
-    head.append(13 + 4, '?');   // width, height, depth and the rest; the CRC
+// Whether `head` begins as a picture minihost wrote: the PNG signature, an
+// IHDR chunk, then the tEXt chunk that names minihost.
+bool is_own_picture(const std::string& head) {
+    static const std::string signature("\x89PNG\r\n\x1a\n", 8), ihdr("\0\0\0\x0dIHDR", 8);
+    const std::string text = std::string(kPictureSoftwareKeyword) + '\0' + kPictureSoftwareText;
     const size_t n = text.size();
-    head += {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8), static_cast<char>(n)};
-    return head + "tEXt" + text;
+    const std::string chunk = std::string{static_cast<char>(n >> 24), static_cast<char>(n >> 16),
+                                          static_cast<char>(n >> 8), static_cast<char>(n)} +
+                              "tEXt" + text;
+    const size_t at = signature.size() + ihdr.size() + 13 + 4;   // past IHDR's data and its CRC
+    return head.size() >= at + chunk.size() && head.compare(0, signature.size(), signature) == 0 &&
+           head.compare(signature.size(), ihdr.size(), ihdr) == 0 && head.compare(at, chunk.size(), chunk) == 0;
 }
 
 // Whether `head`, the first bytes of a file, is all of the file's or begins
-// as a file of a kind minihost writes; '?' of the picture's head stands for
-// any byte.
+// as a file of a kind minihost writes.
 bool begins_as_own(const std::string& head) {
-    if (head.empty()) return true;
-    auto begins = [&](const std::string& own) { return head.compare(0, own.size(), own) == 0; };
-    if (begins(kTemplateProgramHead) || begins(kGraphTemplateHead) || begins(kGraphRequestHead) ||
-        begins(kResultsPageHead))
-        return true;
-    const std::string png = picture_head();
-    if (head.size() < png.size()) return false;
-    for (size_t i = 0; i < png.size(); ++i)
-        if (png[i] != '?' && png[i] != head[i]) return false;
-    return true;
+    auto begins = [&](const char* own) { return head.starts_with(own); };
+    return head.empty() || begins(kTemplateProgramHead) || begins(kGraphTemplateHead) ||
+           begins(kGraphRequestHead) || begins(kResultsPageHead) || is_own_picture(head);
 }
 
 // The first bytes of the open file, enough to tell its kind; false with

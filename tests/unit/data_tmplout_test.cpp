@@ -410,3 +410,19 @@ TEST(OneFileWriter, RefusesWhatItMayNotReplace) {
                 EXPECT_EQ(contents(r.dir() + "/" + kept), "") << what;
         }
 }
+
+// A graph's files left in the output folder by an earlier run are the
+// renderer's own: the next run writes over them.
+TEST(OneFileWriter, AGraphLeftFromAnEarlierRunIsWrittenOver) {
+    ProgramRunner r;
+    r.write("map.csv", kMap);
+    ProgramOutcome first = r.run("proc tervo mapdata=map; choromap; run;");
+    ASSERT_EQ(first.codes, std::vector<int32_t>{0}) << first.log;
+    const std::string before = first.template_text();
+    ProgramOutcome second = r.run("proc tervo mapdata=map noautolegend; choromap; run;");
+    EXPECT_EQ(second.codes, std::vector<int32_t>{0}) << second.log;
+    EXPECT_EQ(second.log.find("ERROR"), std::string::npos) << second.log;
+    EXPECT_NE(second.template_text(), before);
+    EXPECT_EQ(second.template_text().find("GlobalLegend"), std::string::npos);
+    EXPECT_EQ(contents(second.out_dir + "/tervo-1.json").rfind("{\n  \"name\": ", 0), 0u);
+}

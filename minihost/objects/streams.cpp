@@ -10,8 +10,8 @@
 
 #include <unistd.h>
 
-#include "core/host.h"
 #include "core/file_writer.h"
+#include "core/host.h"
 #include "message_ids.h"
 #include "objects/object_model.h"
 

@@ -1,8 +1,8 @@
 #include "program/run_program.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <exception>
+#include <filesystem>
 #include <new>
 
 #include "core/host.h"

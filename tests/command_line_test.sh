@@ -88,8 +88,8 @@ while IFS='|' read -r out says holds; do
 done <<'CASES'
 afile|ERROR: The renderer cannot write afile/tervo-1.tmpl: afile is not a folder. Give --out a folder that minihost can write.|
 afile/sub/deeper|ERROR: The renderer cannot write afile/sub/deeper/tervo-1.tmpl: afile is not a folder. Give --out a folder that minihost can write.|
-full-tmpl|ERROR: The renderer cannot write full-tmpl/tervo-1.tmpl: it is a symbolic link. Give --out a folder that minihost can write.|tervo-1.tmpl 
-full-json|ERROR: The renderer cannot write full-json/tervo-1.json: it is a symbolic link. Give --out a folder that minihost can write.|tervo-1.json 
+full-tmpl|ERROR: The renderer cannot write full-tmpl/tervo-1.tmpl: it is a symbolic link. minihost writes a graph's files only over files it wrote itself; move that file away, or give --out another folder.|tervo-1.tmpl 
+full-json|ERROR: The renderer cannot write full-json/tervo-1.json: it is a symbolic link. minihost writes a graph's files only over files it wrote itself; move that file away, or give --out another folder.|tervo-1.json 
 CASES
 # A write that fails half-way (here: no file may grow) takes the file back.
 mkdir -p "$tmp/g/small"

@@ -191,6 +191,13 @@ OwnFile open_own_file(Host& host, const std::string& path, OwnFileKind kind, boo
 
 bool write_whole_file(Host& host, const std::string& path, OwnFileKind kind, const std::string& bytes,
                       std::string& why) {
+    bool refused = false;
+    return write_whole_file(host, path, kind, bytes, why, refused);
+}
+
+bool write_whole_file(Host& host, const std::string& path, OwnFileKind kind, const std::string& bytes,
+                      std::string& why, bool& refused) {
+    refused = false;
     Place place;
     FileIdentity folder;
     int err = 0;
@@ -201,6 +208,7 @@ bool write_whole_file(Host& host, const std::string& path, OwnFileKind kind, con
     OwnFile opened = open_in(host, place, folder, kind, true);
     if (opened.fd < 0) {
         why = opened.why;
+        refused = opened.refused;
         return false;
     }
     Descriptor file{opened.fd};

@@ -36,6 +36,10 @@ inline constexpr char kResultsPageHead[] =
 // changed, or what was begun has been taken back.
 bool write_whole_file(Host& host, const std::string& path, OwnFileKind kind, const std::string& bytes,
                       std::string& why);
+// The same; `refused` tells a file that minihost does not write over (a
+// link, a file it did not write, the program...) from a write that failed.
+bool write_whole_file(Host& host, const std::string& path, OwnFileKind kind, const std::string& bytes,
+                      std::string& why, bool& refused);
 
 // For a file written in parts: opens `path` as write_whole_file does, then
 // empties it (`empty_it`) or leaves it to be written at its end.

@@ -200,19 +200,23 @@ int32_t render_graph_request(Host& host, const GraphRequest& request) {
 
     // Both files or neither: a graph without its request is no graph.
     std::string why;
+    bool refused = false;
     std::filesystem::path failed = tmpl;
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {
         why = folder_failure(dir, ec);
-    } else if (write_whole_file(host, tmpl.string(), OwnFileKind::GraphTemplate, request.template_text, why) &&
-               !write_whole_file(host, json.string(), OwnFileKind::GraphRequest, j.str(), why)) {
+    } else if (write_whole_file(host, tmpl.string(), OwnFileKind::GraphTemplate, request.template_text, why,
+                                refused) &&
+               !write_whole_file(host, json.string(), OwnFileKind::GraphRequest, j.str(), why, refused)) {
         failed = json;
         remove_written(tmpl);
     }
     if (!why.empty()) {
         host.log().line("ERROR: The renderer cannot write " + failed.string() + ": " + why +
-                        ". Give --out a folder that minihost can write.");
+                        (refused ? ". minihost writes a graph's files only over files it wrote itself; move that "
+                                   "file away, or give --out another folder."
+                                 : ". Give --out a folder that minihost can write."));
         return OUTPUT_NOT_WRITTEN;
     }
     settings.rendered = k;

@@ -61,9 +61,10 @@ done <<'CASES'
 --registry bad.reg|2|ERROR: The registry file bad.reg of --registry cannot be used: line 2: the color Red needs six hexadecimal digits RRGGBB, not "red".
 --lib d=lib --lib WORK=lib --registry good.reg|0|
 CASES
-# A graph that cannot be written: one ERROR with the operating system's
-# reason, no raw host status, return code 112, and no file of the graph
-# left half-written (a link stays as it is).
+# A graph that cannot be written: one ERROR with the reason (the operating
+# system's, or why minihost does not write there), no raw host status,
+# return code 112, and no file of the graph left half-written; a link at a
+# graph's name is never written through and stays as it is.
 mkdir -p "$tmp/g/full-tmpl" "$tmp/g/full-json"
 printf 'library d "lib";\nproc tervo mapdata=d.m;\n   choromap;\nrun;\n' >"$tmp/g/p.prog"
 mkdir -p "$tmp/g/lib"
@@ -94,8 +95,52 @@ while IFS='|' read -r out says holds; do
 done <<'CASES'
 afile|ERROR: The renderer cannot write afile/tervo-1.tmpl: afile is not a folder. Give --out a folder that minihost can write.|
 afile/sub/deeper|ERROR: The renderer cannot write afile/sub/deeper/tervo-1.tmpl: afile is not a folder. Give --out a folder that minihost can write.|
-full-tmpl|ERROR: The renderer cannot write full-tmpl/tervo-1.tmpl: No space left on device. Give --out a folder that minihost can write.|index.html tervo-1.tmpl 
-full-json|ERROR: The renderer cannot write full-json/tervo-1.json: No space left on device. Give --out a folder that minihost can write.|index.html tervo-1.json 
+full-tmpl|ERROR: The renderer cannot write full-tmpl/tervo-1.tmpl: it is a symbolic link. minihost writes a graph's files only over files it wrote itself; move that file away, or give --out another folder.|index.html tervo-1.tmpl 
+full-json|ERROR: The renderer cannot write full-json/tervo-1.json: it is a symbolic link. minihost writes a graph's files only over files it wrote itself; move that file away, or give --out another folder.|index.html tervo-1.json 
+CASES
+# A write that fails half-way (here: no file may grow) takes the file back.
+mkdir -p "$tmp/g/small"
+( trap '' XFSZ; ulimit -f 0; cd "$tmp/g" && "$minihost" run p.prog --out small 2>"$tmp/err" ) | cat >"$tmp/out.txt"
+why=""
+says='ERROR: The renderer cannot write small/tervo-1.tmpl: File too large. Give --out a folder that minihost can write.'
+grep -qxF -- "$says" "$tmp/out.txt" || why="$why; the log lacks: $says"
+[ -z "$(ls -A "$tmp/g/small")" ] || why="$why; the folder holds [$(ls -A "$tmp/g/small" | tr '\n' ' ')], expected []"
+record_result "minihost run --out small (no file may grow)" "$why" "$tmp/out.txt"
+# The output folder is there before the first step: TMPLOUT= may write
+# into it on the first run.
+printf 'library d "lib";\nproc tervo mapdata=d.m tmplout="fresh/deeper/graph.tmpl";\n   choromap;\nrun;\n' >"$tmp/g/f.prog"
+(cd "$tmp/g" && "$minihost" run f.prog --out fresh/deeper) >"$tmp/out.txt" 2>"$tmp/err"
+status=$?
+why=""
+[ "$status" = 0 ] || why="$why; exit status $status, expected 0"
+head -n 1 "$tmp/g/fresh/deeper/graph.tmpl" 2>/dev/null | grep -qxF 'proc template;' || why="$why; the TMPLOUT= file was not written"
+[ -f "$tmp/g/fresh/deeper/tervo-1.tmpl" ] || why="$why; graph 1 was not written"
+record_result "minihost run: TMPLOUT= into a new --out folder" "$why" "$tmp/out.txt"
+# TMPLOUT= never writes over the loaded module (the built one under another
+# name, or --module) nor the registry file: the run goes on, and each file
+# is as it was.
+module="$(dirname "$minihost")/libkavtervo.so"
+cp "$module" "$tmp/g/copy.so"
+ln "$module" "$tmp/g/built.so"
+cp "$tmp/good.reg" "$tmp/g/colors.reg"
+# --module | the TMPLOUT= file | what the ERROR says it is
+while IFS='|' read -r use target is; do
+  printf 'library d "lib";\nproc tervo mapdata=d.m tmplout="%s";\n   choromap;\nrun;\n' "$target" >"$tmp/g/t.prog"
+  cp "$tmp/g/$target" "$tmp/before"
+  # shellcheck disable=SC2086
+  (cd "$tmp/g" && "$minihost" run t.prog --out out --registry colors.reg $use) >"$tmp/out.txt" 2>"$tmp/err"
+  status=$?
+  why=""
+  [ "$status" = 1 ] || why="$why; exit status $status, expected 1"
+  says="ERROR: TMPLOUT= names the file \"$target\", but it is $is. The template is not written to it and the file is left as it is; name another file."
+  grep -qxF -- "$says" "$tmp/out.txt" || why="$why; the log lacks: $says"
+  grep -qxF 'NOTE: Step 1 (TERVO) ended with return code 0.' "$tmp/out.txt" || why="$why; the step did not end with 0"
+  cmp -s "$tmp/before" "$tmp/g/$target" || why="$why; $target changed"
+  record_result "minihost run $use: TMPLOUT=\"$target\"" "$why" "$tmp/out.txt"
+done <<'CASES'
+--module ./copy.so|copy.so|the loaded module
+|built.so|the loaded module
+|colors.reg|the registry file
 CASES
 # A data set that the memory there is cannot hold (the address space is
 # limited in a child shell): an ERROR naming it, the step ends with 1016 and

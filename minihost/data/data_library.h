@@ -10,6 +10,7 @@
 namespace mh {
 
 class Host;
+struct Statement;
 struct DataSet;   // an open data set; a DataHandle is a DataSet*
 
 // Opens LIBRARY.MEMBER (library "" means WORK) with the data-set options
@@ -29,6 +30,10 @@ void close_dataset(Host& host, DataSet* data);
 // step's data sets were read from, for the rest of the run.
 void protect_data_file_names(Host& host);
 void keep_files_read_protected(Host& host);
+// The files of the library that the LIBRARY statement `s` assigns, kept
+// also before the statement runs (minihost reads the whole program first).
+// Any other statement is passed over.
+void keep_library_files(Host& host, const Statement& s);
 
 // How a graph request names an open data set and the rows the step reads
 // of it: those that meet both conditions, up to the OBS= cap.

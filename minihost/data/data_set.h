@@ -222,6 +222,9 @@ public:
 
     Host& host;
     std::map<std::string, std::string> libraries;   // upper-case name -> folder
+    // Every (name, folder) that a LIBRARY statement of the program assigns,
+    // known before its first step: their files are read as data.
+    std::vector<std::pair<std::string, std::string>> program_libraries;
     std::string program_folder;
 
     DataSet* lookup(const void* handle) const;       // null when not an open data set

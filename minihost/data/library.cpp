@@ -187,11 +187,13 @@ DataService::DataService(Host& h) : host(h) {
     apply_settings();
 }
 
-// The files of every data set of the assigned libraries, and every file
-// that the step's open data sets were read from.
+// The files of every data set of the assigned libraries and of those the
+// program assigns, now or later, and every file that the step's open data
+// sets were read from.
 void DataService::list_data_files(std::vector<std::pair<std::string, std::string>>& files) {
-    std::map<std::string, std::string> folders = libraries;
-    folders.emplace("WORK", work_folder());
+    std::vector<std::pair<std::string, std::string>> folders(libraries.begin(), libraries.end());
+    folders.emplace_back("WORK", work_folder());
+    folders.insert(folders.end(), program_libraries.begin(), program_libraries.end());
     for (const auto& [lib, folder] : folders) {
         std::error_code ec;
         for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {

@@ -1,5 +1,6 @@
 // The host statements of the data libraries: LIBRARY and BY.
 #include "core/host.h"
+#include "core/text.h"
 #include "core/statements.h"
 #include "data/data_library.h"
 #include "data/data_set.h"
@@ -8,9 +9,13 @@ namespace mh {
 
 namespace {
 
+bool library_form(const std::vector<HostToken>& tokens) {
+    return tokens.size() == 3 && tokens[1].kind == HostToken::Word && tokens[2].kind == HostToken::String;
+}
+
 bool library_statement(StatementContext& ctx, const Statement& s, std::string& error) {
     auto tokens = host_tokens(s.text);
-    if (tokens.size() != 3 || tokens[1].kind != HostToken::Word || tokens[2].kind != HostToken::String) {
+    if (!library_form(tokens)) {
         // The first token that does not fit the form, if one is there.
         size_t bad = tokens.size() < 2 || tokens[1].kind != HostToken::Word     ? 1
                      : tokens.size() < 3 || tokens[2].kind != HostToken::String ? 2
@@ -63,5 +68,13 @@ const bool registered = [] {
 }();
 
 }  // namespace
+
+void keep_library_files(Host& host, const Statement& s) {
+    if (first_word(s.text) != "LIBRARY") return;
+    const std::vector<HostToken> tokens = host_tokens(s.text);
+    if (!library_form(tokens)) return;
+    DataService& svc = host.service<DataService>();
+    svc.program_libraries.emplace_back(upper_text(tokens[1].text), resolve(svc.program_folder, tokens[2].text));
+}
 
 }  // namespace mh

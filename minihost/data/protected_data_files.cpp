@@ -12,7 +12,7 @@ namespace mh {
 void protect_data_file_names(Host& host) {
     // A member, its sidecar or a view may be found under any such name, in
     // a library assigned now, later or never, and member names ignore case.
-    host.service<ProtectedFiles>().add_name_rule([](const FileIdentity&, const std::string& name) -> std::string {
+    host.service<ProtectedFiles>().add_name_rule([](const FileIdentity&, const std::string& name, OwnFileKind) -> std::string {
         const std::string upper = upper_text(name);
         if (upper.ends_with(".CSV") || upper.ends_with(".VIEW"))
             return "a data set's file by its name: minihost reads a file whose name ends in .csv or .view as data";

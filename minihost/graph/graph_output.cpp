@@ -4,12 +4,11 @@
 #include "graph/json_text.h"
 #include "graph/template_compiler.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
 
+#include "core/file_writer.h"
 #include "core/host.h"
 #include "core/operations.h"
 #include "core/options.h"
@@ -86,27 +85,6 @@ void remove_written(const std::filesystem::path& path) {
     if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec))) std::filesystem::remove(path, ec);
 }
 
-// Writes the whole file; false with the operating system's reason, and
-// the file taken back.
-bool write_file(const std::filesystem::path& path, const std::string& bytes, std::string& why) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        why = std::strerror(errno);
-        return false;
-    }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    int err = errno;
-    // A full disk may show only when the buffer goes out at the close.
-    if (std::fclose(f) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok) return true;
-    why = std::strerror(err);
-    remove_written(path);
-    return false;
-}
-
 // What graph K's picture is drawn from: the template's statements and the
 // request's data and output settings.
 PictureRequest picture_request(Host& host, const GraphRequest& request, int k) {
@@ -130,11 +108,16 @@ PictureRequest picture_request(Host& host, const GraphRequest& request, int k) {
 void protect_graph_files(Host& host) {
     // Every K: a graph written before keeps its files, and one written
     // later in the run would replace what was written there.
-    host.service<ProtectedFiles>().add_name_rule([&host](const FileIdentity& folder, const std::string& name) {
-        FileIdentity out;
-        if (!identity_of_path(host.settings().out_dir, out) || !(out == folder)) return std::string();
-        return graph_file_what(name);
-    });
+    // The renderer itself writes them, each of its own kind.
+    host.service<ProtectedFiles>().add_name_rule(
+        [&host](const FileIdentity& folder, const std::string& name, OwnFileKind writer) {
+            FileIdentity out;
+            if (!identity_of_path(host.settings().out_dir, out) || !(out == folder)) return std::string();
+            if ((writer == OwnFileKind::GraphTemplate && name.ends_with(".tmpl")) ||
+                (writer == OwnFileKind::GraphRequest && name.ends_with(".json")))
+                return std::string();
+            return graph_file_what(name);
+        });
 }
 
 OutputSettings::OutputSettings(Host& host) : host_(host) {
@@ -237,18 +220,23 @@ int32_t render_graph_request(Host& host, const GraphRequest& request) {
 
     // Both files or neither: a graph without its request is no graph.
     std::string why;
+    bool refused = false;
     std::filesystem::path failed = tmpl;
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {
         why = folder_failure(dir, ec);
-    } else if (write_file(tmpl, request.template_text, why) && !write_file(json, j.str(), why)) {
+    } else if (write_whole_file(host, tmpl.string(), OwnFileKind::GraphTemplate, request.template_text, why,
+                                refused) &&
+               !write_whole_file(host, json.string(), OwnFileKind::GraphRequest, j.str(), why, refused)) {
         failed = json;
         remove_written(tmpl);
     }
     if (!why.empty()) {
         host.log().line("ERROR: The renderer cannot write " + failed.string() + ": " + why +
-                        ". Give --out a folder that minihost can write.");
+                        (refused ? ". minihost writes a graph's files only over files it wrote itself; move that "
+                                   "file away, or give --out another folder."
+                                 : ". Give --out a folder that minihost can write."));
         return OUTPUT_NOT_WRITTEN;
     }
     settings.rendered = k;

@@ -10,8 +10,8 @@
 
 #include <unistd.h>
 
+#include "core/file_writer.h"
 #include "core/host.h"
-#include "core/protected_files.h"
 #include "message_ids.h"
 #include "objects/object_model.h"
 
@@ -104,21 +104,20 @@ public:
     }
 
 private:
-    // The first 'O' empties the file, a later one writes at its end; never
-    // the program, a file of a data set or a graph's file, never through a
-    // link. The host opens the file and checks what it opened.
+    // The first 'O' empties the file, a later one writes at its end; the
+    // host's one writer opens it and checks what it opened.
     int32_t open_to_write() {
-        ProtectedFiles::WriteOpen opened =
-            Host::current().service<ProtectedFiles>().open_for_writing(path_, !written_before_);
-        if (!opened.owner.empty() || opened.link) {
-            object_error("TMPLOUT= names the file \"" + path_ + "\", which is " +
-                         (opened.link ? std::string("a symbolic link. The template is not written through a link, so "
-                                                    "that the file it points to is left as it is; name the file itself.")
-                                      : opened.owner + ". The template is not written to it and the file is left as it "
-                                                       "is; name another file."));
+        OwnFile opened = open_own_file(Host::current(), path_, OwnFileKind::TemplateProgram, !written_before_);
+        if (opened.refused) {
+            object_error("TMPLOUT= names the file \"" + path_ + "\", but " + opened.why +
+                         ". The template is not written to it and the file is left as it is; name another file.");
             return OBJ_IO_FAILED;
         }
-        if (opened.fd < 0) return failed(opened.failed, opened.error);
+        if (opened.fd < 0) {
+            object_error("The file \"" + path_ + "\" cannot be opened for writing: " + opened.why +
+                         ". The template is not written to it.");
+            return OBJ_IO_FAILED;
+        }
         file_ = ::fdopen(opened.fd, "ab");
         if (!file_) {
             int err = errno;

@@ -132,7 +132,8 @@ std::vector<int> GrammarView::next_terminals(const std::vector<int>& stack) cons
     return out;
 }
 
-std::string GrammarView::dataset_option(int slot) const {
+std::vector<std::pair<int, int>> GrammarView::dataset_options() const {
+    std::vector<std::pair<int, int>> out;
     // Every production the parser can choose stands in the prediction table.
     const int16_t* predict = table(GRAMMAR_PREDICT);
     for (int i = 0; i < predict_count_; ++i) {
@@ -140,33 +141,47 @@ std::string GrammarView::dataset_option(int slot) const {
         if (p < 0) continue;
         int count = 0;
         const int16_t* symbols = rhs(p, count);
-        bool stores = false;
-        for (int j = 0; j < count && !stores; ++j) {
+        int slot = -1;
+        for (int j = 0; j < count && slot < 0; ++j) {
             int a = -symbols[j] - 1;
             if (a < 0 || action_type(a) != STORE_DATASET) continue;
             std::vector<int> args = action_arguments(a);
-            stores = !args.empty() && args[0] == slot;
+            if (!args.empty()) slot = args[0];
         }
-        if (!stores) continue;
+        if (slot < 0) continue;
         // The option's keyword is the production's first grammar symbol
-        // (symbols are stored last first); a nonterminal of several spellings
-        // names it by its cheapest one.
-        for (int j = count; j-- > 0;) {
-            int s = symbols[j];
-            if (s < 0) continue;
-            int terminal = s;
-            if (s > terminals_) {
-                std::vector<int> rest = continuation(s - first_nt_);
-                if (rest.empty()) return "";
-                terminal = rest.front();
-            }
-            std::string text = terminal_text(terminal);
-            if (text.size() > 1 && text.back() == '$') text.pop_back();
-            return text;
+        // (symbols are stored last first).
+        int head = 0;
+        for (int j = count; j-- > 0 && !head;)
+            if (symbols[j] >= 0) head = symbols[j];
+        out.emplace_back(slot, head);
+    }
+    return out;
+}
+
+std::string GrammarView::dataset_option(int slot) const {
+    for (auto [stored, head] : dataset_options()) {
+        if (stored != slot) continue;
+        // A nonterminal of several spellings names it by its cheapest one.
+        int terminal = head;
+        if (head > terminals_) {
+            std::vector<int> rest = continuation(head - first_nt_);
+            terminal = rest.empty() ? 0 : rest.front();
         }
-        return "";
+        if (terminal <= 0) return "";
+        std::string text = terminal_text(terminal);
+        if (text.size() > 1 && text.back() == '$') text.pop_back();
+        return text;
     }
     return "";
+}
+
+std::vector<std::string> GrammarView::dataset_option_words() const {
+    std::vector<std::string> out;
+    for (auto [slot, head] : dataset_options())
+        for (const auto& [word, code] : keywords_)
+            if (code == head || (head > terminals_ && predict(head - first_nt_, code) >= 0)) out.push_back(word);
+    return out;
 }
 
 }  // namespace mh

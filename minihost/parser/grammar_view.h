@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "grammar_records.h"
@@ -49,8 +50,12 @@ public:
     // The keyword of the option whose STORE_DATASET fills `slot` of the
     // PROC statement ("$" dropped), or "" when no production stores there.
     std::string dataset_option(int slot) const;
+    // Every spelling of every option that names a data set ("$" dropped).
+    std::vector<std::string> dataset_option_words() const;
 
 private:
+    // (slot, first grammar symbol) of each production that stores a data set.
+    std::vector<std::pair<int, int>> dataset_options() const;
     const int16_t* table(int t) const { return static_cast<const int16_t*>(grammar_->tables[t]); }
     const GrammarDescriptor* grammar_ = nullptr;
     int terminals_ = 0;

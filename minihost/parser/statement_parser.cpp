@@ -109,6 +109,7 @@ int32_t StatementParser::parse(const GrammarDescriptor* grammar, ParseResult* re
     std::vector<std::string> names = view.statement_names();
     names.erase(std::remove(names.begin(), names.end(), step.procedure), names.end());
     host_.service<StatementNames>().add_grammar_names(names);
+    for (const std::string& word : view.dataset_option_words()) dataset_words_.insert(word);
     ParseContext ctx{host_, *this, view, step, mode};
     ParsedStatement* last = nullptr;
     bool failed = false;

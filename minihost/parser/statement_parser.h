@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -56,13 +57,25 @@ public:
     void forget_variables(const OptionSlot* slot);
     bool is_text_list(const OptionSlot* slot) const { return text_lists_.count(slot) != 0; }
 
+    // The spellings of the options that name a data set, from the grammar
+    // of the last parse (upper case); empty before the first.
+    const std::set<std::string>& dataset_words() const { return dataset_words_; }
+
 private:
     Host& host_;
     StepRecord* bound_step_ = nullptr;
+    std::set<std::string> dataset_words_;
     std::vector<std::unique_ptr<char[]>> blocks_;
     std::unordered_map<const OptionSlot*, std::unique_ptr<TextList>> text_lists_;
     std::unordered_map<const OptionSlot*, std::unique_ptr<std::vector<double>>> number_lists_;
     std::unordered_map<const OptionSlot*, std::unique_ptr<std::vector<int32_t>>> variable_lists_;
 };
+
+// Keeps every file that a statement of `steps` names as a data set by a
+// quoted path (an option of the grammar's that names a data set, then
+// ="path") from the host's file writes, for the whole run and from its
+// start, also for a step that runs later. Before the first parse has given
+// the grammar, every quoted value of an option stands for one.
+void keep_quoted_data_sets(Host& host, const std::vector<const Step*>& steps);
 
 }  // namespace mh

@@ -11,6 +11,7 @@
 #include "core/file_writer.h"
 #include "core/host.h"
 #include "core/messages.h"
+#include "core/protected_files.h"
 #include "core/text.h"
 #include "graph/graph_output.h"
 #include "picture/placed_items.h"
@@ -288,6 +289,16 @@ bool append_image_map(std::string& out, const DrawnGraph& graph, const std::stri
 
 ResultsPage::ResultsPage(Host& host, const Program& program, size_t limit)
     : host_(host), program_(program), limit_(limit) {
+    // Its name in the output folder is the page's alone: a TMPLOUT= file
+    // written there would be lost under the page at the run's end.
+    host_.service<ProtectedFiles>().add_name_rule(
+        [&host](const FileIdentity& folder, const std::string& name, OwnFileKind writer) {
+            FileIdentity out;
+            if (writer == OwnFileKind::ResultsPage || name != "index.html" ||
+                !identity_of_path(host.settings().out_dir, out) || !(out == folder))
+                return std::string();
+            return std::string("the results page that minihost writes");
+        });
     sink_ = host_.log().sink;
     errors_seen_ = host_.log().error_lines();
     host_.log().sink = [this](const std::string& line) {
@@ -306,7 +317,10 @@ ResultsPage::ResultsPage(Host& host, const Program& program, size_t limit)
         body_ += "</style>\n</head>\n<body>\n<h1>Results of ";
         append_html(body_, program_.path);
         body_ += "</h1>\n";
-        write(body_ + kRunning + "</body>\n</html>\n");
+        // A page that cannot be written now is the ERROR of the one
+        // written when the run ends.
+        std::string why;
+        write(body_ + kRunning + "</body>\n</html>\n", why);
     } catch (const std::bad_alloc&) {
         broken_ = true;
     }
@@ -497,34 +511,27 @@ void ResultsPage::finish() {
     } catch (const std::bad_alloc&) {
         broken_ = true;
     }
-    if (broken_) {
-        fail("minihost ran out of memory while making it.");
-        return;
-    }
-    write(body_);
+    std::string why = "minihost ran out of memory while making it.";
+    if (broken_ || !write(body_, why))
+        host_.log().line("ERROR: The results page " + path() + " cannot be written: " + why);
     body_ = std::string();
-}
-
-void ResultsPage::fail(const std::string& why) {
-    const std::string error = "ERROR: The results page " + path() + " cannot be written: " + why;
-    // Once is enough for the same reason.
-    if (error != first_failure_) host_.log().line(error);
-    first_failure_ = error;
 }
 
 std::string ResultsPage::path() const {
     return (std::filesystem::path(host_.settings().out_dir) / "index.html").string();
 }
 
-bool ResultsPage::write(const std::string& bytes) {
-    std::string why;
+bool ResultsPage::write(const std::string& bytes, std::string& why) {
     std::error_code ec;
+    bool refused = false;
     if (!host_.settings().out_dir.empty()) std::filesystem::create_directories(host_.settings().out_dir, ec);
     if (ec)
         why = ec.message();
-    else if (write_whole_file(host_, path(), OwnFileKind::ResultsPage, bytes, why))
+    else if (write_whole_file(host_, path(), OwnFileKind::ResultsPage, bytes, why, refused))
         return true;
-    fail(why + ". Give --out a folder that minihost can write.");
+    why += refused ? ". minihost writes its results page only over a page it wrote itself; move that file away, or "
+                     "give --out another folder."
+                   : ". Give --out a folder that minihost can write.";
     return false;
 }
 

@@ -22,11 +22,6 @@ class Host;
 struct DrawnGraph;
 struct Program;
 
-// How every results page begins: the file writer replaces an existing file
-// by a page only when it begins so too.
-inline constexpr char kResultsPageHead[] =
-    "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<meta name=\"generator\" content=\"minihost\">\n";
-
 // A page larger than this is more than a browser can be asked to hold: an
 // image map that would make the page larger is left out.
 inline constexpr size_t kResultsPageLimit = 50'000'000;
@@ -110,9 +105,8 @@ private:
     void append_graph(int k);
     std::string graph_alt(int k) const;
     std::string path() const;
-    bool write(const std::string& bytes);
-    // One ERROR for the page, unless the same one was logged before.
-    void fail(const std::string& why);
+    // False with the reason for the ERROR line in `why`.
+    bool write(const std::string& bytes, std::string& why);
 
     Host& host_;
     const Program& program_;
@@ -124,7 +118,6 @@ private:
     bool broken_ = false;   // memory ran out while the page was made
     std::string body_;      // the page so far, from its head
     Section open_;
-    std::string first_failure_;
 };
 
 }  // namespace mh

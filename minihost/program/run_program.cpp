@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <new>
 
 #include "core/host.h"
@@ -9,6 +10,7 @@
 #include "core/text.h"
 #include "data/data_library.h"
 #include "graph/graph_output.h"
+#include "parser/statement_parser.h"
 #include "program/results_page.h"
 #include "titles/title_lines.h"
 
@@ -153,12 +155,34 @@ int32_t run_step(Host& host, const Step& step, int number, const LoadedModule& m
     return rc;
 }
 
+namespace {
+
+// What no file that the run writes may be: known before the first step,
+// since a step's TMPLOUT= may name a file that a later statement reads.
+void keep_run_files(Host& host, const Program& program, const LoadedModule& module) {
+    ProtectedFiles& kept = host.service<ProtectedFiles>();
+    kept.add_file(program.path, "the program itself");
+    if (!module.path.empty()) kept.add_file(module.path, "the loaded module");
+    if (!host.settings().registry_file.empty()) kept.add_file(host.settings().registry_file, "the registry file");
+    protect_data_file_names(host);
+    protect_graph_files(host);
+    std::vector<const Step*> steps;
+    for (const ProgramItem& item : program.items)
+        if (item.is_step) steps.push_back(&item.step);
+        else keep_library_files(host, item.global);
+    keep_quoted_data_sets(host, steps);
+}
+
+}  // namespace
+
 RunSummary run_program(Host& host, const Program& program, const LoadedModule& module) {
     RunSummary summary;
     set_program_folder(host, program.folder);   // the WORK library and the base of relative paths
-    host.service<ProtectedFiles>().add_file(program.path, "the program itself");
-    protect_data_file_names(host);
-    protect_graph_files(host);
+    keep_run_files(host, program, module);
+    // There from the start, so that a step's TMPLOUT= may write into it; a
+    // folder that cannot be made is the renderer's ERROR when it draws.
+    std::error_code ec;
+    std::filesystem::create_directories(host.settings().out_dir, ec);
     ResultsPage page(host, program);
     int next_line = 1;
     for (size_t n = 0; n < program.items.size(); ++n) {

@@ -228,7 +228,7 @@ bool attribute_text(DiscreteMaps& m, const MapAttribute& attribute, const BoundV
                           m.rows.map.previous_length, m.rows.id->value, 0, LIMIT_SIZE);
             return false;
         }
-        *length = format_to_buffer(buffer, NUMBER_FIELD, "%g", value);
+        *length = format_six_digit_number(buffer, NUMBER_FIELD, value);
         *text = buffer;
         return *length > 0;
     }

@@ -143,12 +143,6 @@ bool scan_columns(void* maps) {
     return m.min != nullptr;
 }
 
-void write_number(HostObject* body, double value) {
-    char number[50];
-    int32_t n = format_exact_number(number, sizeof number, value);
-    write_text(body, number, n);
-}
-
 // "true" in any case, or the number 1.
 bool excluded(const BoundVariable* v) {
     if (v->info.type == VARIABLE_NUMERIC) {
@@ -168,7 +162,7 @@ int32_t write_min(RangeMaps& m, bool* whole) {
         double value = numeric_value(v);
         if (is_missing_value(value)) return MSG_RANGE_MIN_MISSING;
         write_text(body, "Range ");
-        write_number(body, value);
+        write_exact_number(body, value);
         return 0;
     }
     const char* text = v->value;
@@ -213,7 +207,7 @@ int32_t write_max(RangeMaps& m) {
     if (v->info.type == VARIABLE_NUMERIC) {
         double value = numeric_value(v);
         if (is_missing_value(value)) return MSG_RANGE_MAX_INVALID;
-        write_number(body, value);
+        write_exact_number(body, value);
     } else {
         const char* text = v->value;
         int32_t n = trimmed_value(v);

@@ -8,6 +8,7 @@
 #include "plots/plot_roles.h"
 #include "step/run_support.h"
 #include "step/statement_slots.h"
+#include "text/number_text.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ const char* split_policy_text(int code) {
 void write_number_option(HostObject* stream, const ParsedStatement* s, int slot, const char* option) {
     if (const OptionSlot* value = given_option(s, slot)) {
         write_text(stream, option);
-        write_plot_value(stream, value->value.number);
+        write_exact_number(stream, value->value.number);
     }
 }
 
@@ -151,7 +152,7 @@ int32_t write_bubble_text_options(ParsedStatement* statement, ProcState* state, 
     if (statement_flag(s->flags, FLAG_TEXT_BACKLIGHT)) {
         write_text(stream, " backlight=");
         if (const OptionSlot* value = given_option(s, SLOT_TEXT_BACKLIGHT))
-            write_plot_number(stream, value->value.number);
+            write_six_digit_number(stream, value->value.number);
         else
             write_text(stream, "auto");
     }

@@ -1,6 +1,7 @@
 #include "plots/color_response_map.h"
 
 #include <cfloat>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -18,11 +19,8 @@ namespace {
 
 constexpr int32_t LABEL_FIELD_WIDTH = 256;
 
-// Room for a number, written short or exactly.
-constexpr int32_t NUMBER_TEXT_SIZE = 50;
-
-// Simple step sizes for the inner breaks, as multiples of a power of ten.
-constexpr double kSteps[] = {1, 1.2, 1.6, 2, 2.5, 3, 4, 5, 6, 8, 10};
+// Simple step sizes for the inner breaks, in tenths of a power of ten.
+constexpr int32_t kStepTenths[] = {10, 12, 16, 20, 25, 30, 40, 50, 60, 80, 100};
 
 // The inner breaks cover the data less a margin at each end, this share
 // of one class width (times the caller's margin factor).
@@ -30,12 +28,16 @@ constexpr double MARGIN_PER_CLASS = 0.6;
 // A span below this share of its upper end counts as no span: the breaks
 // are then laid from zero (or up to one when the end is zero).
 constexpr double FLAT_SPAN_SHARE = 5e-6;
-// Slack for rounding when a scaled step is matched to kSteps and when the
-// first break's multiple of the step is cut to a whole number.
+// Slack for rounding when a scaled step is matched to kStepTenths and when
+// the first break's multiple of the step is cut to a whole number.
 constexpr double STEP_ROUNDING_SLACK = 1e-4;
 // How far the first break may lie below the lowest value before the margin
-// is widened: a thousand times the double's epsilon.
+// is widened: a thousand times the double's epsilon, for values of 1 and
+// more; for smaller values as much of their own size, so that values near
+// 1e-26 get the classes that the same values times 1e27 get.
 constexpr double START_BELOW_LOWEST_SLACK = 1000 * DBL_EPSILON;
+// The largest whole number below which every whole number is a double.
+constexpr double LARGEST_EXACT_WHOLE = 9007199254740992.0;
 
 HostObject* new_list(ProcState* state) {
     if (!state->data_manager) return nullptr;
@@ -55,12 +57,6 @@ double list_value(HostObject* list, int64_t index) {
 }
 
 void add_value(HostObject* list, double value) { add_item(list, arg_double(0, value)); }
-
-// The six-digit text by which the zero snap tells whether two inner breaks
-// look alike; it is never written.
-int32_t format_short_number(char* buffer, int32_t size, double value) {
-    return format_to_buffer(buffer, size, "%g", value);
-}
 
 bool try_steps(double lo, double hi, int32_t n, double margin_factor, IntervalSteps* steps) {
     double q = (hi - lo) * MARGIN_PER_CLASS / n * margin_factor;
@@ -94,43 +90,24 @@ bool try_steps(double lo, double hi, int32_t n, double margin_factor, IntervalSt
         m /= 10;
         --scale;
     }
-    double k = kSteps[10];
-    for (double s : kSteps)
-        if (s >= m - STEP_ROUNDING_SLACK) {
-            k = s;
+    int32_t tenths = kStepTenths[10];
+    for (int32_t candidate : kStepTenths)
+        if (candidate / 10.0 >= m - STEP_ROUNDING_SLACK) {
+            tenths = candidate;
             break;
         }
-    double e = raw * k / m;
+    double e = raw * (tenths / 10.0) / m;
     double t = ((a + b - w * e) / e + 1) * 0.5;
     double s = std::trunc(t - STEP_ROUNDING_SLACK);
     if (t < 0) s -= 1;
+    // The count of steps to the first break is a whole number a double holds.
+    if (!(std::fabs(s) < LARGEST_EXACT_WHOLE)) return false;
     steps->step = e;
-    steps->start = s * e;
-    // e is k times a power of ten, and every k has at most one decimal.
+    steps->first_step = static_cast<int64_t>(s);
+    steps->step_tenths = tenths;
     steps->grid_exponent = -scale - 1;
+    steps->start = inner_break(*steps, 0);
     return std::isfinite(steps->start);
-}
-
-// The powers of ten that a double holds exactly.
-constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr int32_t LARGEST_EXACT_POWER = 22;
-// The largest count of grid units that a double holds as a whole number.
-constexpr double LARGEST_EXACT_WHOLE = 9007199254740992.0;
-
-// An inner break f + j * e stands for a whole multiple of ten to the power
-// `exponent`, which its arithmetic misses by a rounding (16.000000000000004
-// for 16): the break is that multiple, as near as a double comes to it, so
-// that it is written as the round number it is and a value equal to it
-// falls in the class it begins.
-double on_step_grid(double value, int32_t exponent) {
-    if (exponent > LARGEST_EXACT_POWER || exponent < -LARGEST_EXACT_POWER) return value;
-    double power = kExactPowersOfTen[exponent < 0 ? -exponent : exponent];
-    double units = exponent < 0 ? value * power : value / power;
-    if (!(std::fabs(units) < LARGEST_EXACT_WHOLE)) return value;
-    double whole = std::nearbyint(units);
-    if (whole == 0) return 0.0;  // never a negative zero, written "-0"
-    return exponent < 0 ? whole / power : whole * power;
 }
 
 // NUMLEVELS= not given (or 0): the Sturges count of the response observations.
@@ -169,23 +146,7 @@ int64_t interval_breaks(ProcState* state, HostObject* breaks) {
         return 2;
     }
     add_value(breaks, lo);
-    // Inner breaks centred on zero would show as a tiny number instead of 0.
-    bool snapping = lo < 0 && 0 < hi;
-    char last[NUMBER_TEXT_SIZE], next[NUMBER_TEXT_SIZE];
-    format_short_number(last, sizeof last, std::fabs(lo));
-    for (int32_t j = 0; j <= n - 2; ++j) {
-        double value = steps.start + j * steps.step;
-        if (snapping) {
-            format_short_number(next, sizeof next, std::fabs(steps.start + (j + 1) * steps.step));
-            if (std::strcmp(next, last) == 0) {
-                add_value(breaks, 0.0);
-                snapping = false;
-                continue;
-            }
-            format_short_number(last, sizeof last, std::fabs(value));
-        }
-        add_value(breaks, on_step_grid(value, steps.grid_exponent));
-    }
+    for (int32_t j = 0; j <= n - 2; ++j) add_value(breaks, inner_break(steps, j));
     add_value(breaks, hi);
     return item_count(breaks);
 }
@@ -228,21 +189,13 @@ void list_text(ProcState* state, int64_t index, const char** text, int64_t* leng
     get_string_text(state->string_manager_object, out.value.string, text, length);
 }
 
-// Every bound and every unformatted label value reads back as the break it
-// stands for: six digits would make neighbouring breaks of large values
-// alike (1000002 and 1000005 both "1e+06"), inverting or emptying classes.
-void write_number(HostObject* stream, double value) {
-    char number[NUMBER_TEXT_SIZE];
-    int32_t n = format_exact_number(number, sizeof number, value);
-    write_text(stream, number, n);
-}
-
-// A label value in the variable's format, without surrounding blanks.
+// A label value in the variable's format, without surrounding blanks. A
+// zero is formatted as 0 whatever its sign, as the bounds write it.
 void write_formatted(HostObject* stream, double value, int32_t width, int32_t decimals, int32_t format_id) {
     char field[LABEL_FIELD_WIDTH];
     std::memset(field, ' ', sizeof field);
-    if (format_numeric_value(value, width, decimals, format_id, field) != 0) {
-        write_number(stream, value);
+    if (format_numeric_value(value == 0 ? 0.0 : value, width, decimals, format_id, field) != 0) {
+        write_exact_number(stream, value);
         return;
     }
     int32_t length = justify_text(field, width, 'L');
@@ -331,10 +284,13 @@ HostString write_map(ProcState* state, HostObject* breaks, int64_t count) {
         double high = list_value(breaks, count == 1 ? 1 : c);
         if (high - low < 0 && low != DBL_MAX && high != -DBL_MAX) continue;
         bool last = c >= count;
+        // Every bound and every unformatted label value reads back as the
+        // break it stands for: six digits would make neighbouring breaks of
+        // large values alike (1000002 and 1000005 both "1e+06").
         write_text(stream, "Range ");
-        write_number(stream, low);
+        write_exact_number(stream, low);
         write_text(stream, last ? "-" : "-<");
-        write_number(stream, high);
+        write_exact_number(stream, high);
         write_text(stream, " /");
 
         if (formatted) {
@@ -347,10 +303,10 @@ HostString write_map(ProcState* state, HostObject* breaks, int64_t count) {
             write_text(stream, "\"");
         } else {
             write_text(stream, " DiscreteLabel=\"");
-            write_number(stream, low);
+            write_exact_number(stream, low);
             if (count > 1 || has_format) {
                 write_text(stream, " - ");
-                write_number(stream, high);
+                write_exact_number(stream, high);
             }
             write_text(stream, "\"");
         }
@@ -403,10 +359,23 @@ int32_t sturges_count(int64_t n) {
     return static_cast<int32_t>(std::floor(std::log(static_cast<double>(n)) / std::numbers::ln10 * 3.3 + 1));
 }
 
+double inner_break(const IntervalSteps& steps, int32_t j) {
+    // Break j is its count of steps times the step, and the step a whole
+    // number of tenths of a power of ten: written out in decimal, it is the
+    // round multiple the break stands for, read as a data cell of that text
+    // would be. Multiplying by an inexact power of ten would miss it.
+    int64_t steps_from_zero = steps.first_step + j;
+    double value = 0;
+    if (decimal_to_double(steps_from_zero * steps.step_tenths, steps.grid_exponent, &value)) return value;
+    // Beyond the range of a double: what the arithmetic gives.
+    return static_cast<double>(steps_from_zero) * steps.step;
+}
+
 bool interval_steps(double lo, double hi, int32_t n, IntervalSteps* steps) {
     if (!try_steps(lo, hi, n, 1.0, steps)) return false;
     // Breaks must not begin below the lowest value: widen the margin once.
-    if (lo > steps->start + START_BELOW_LOWEST_SLACK) return try_steps(lo, hi, n, 1.5, steps);
+    const double size = std::min(1.0, std::max(std::fabs(lo), std::fabs(hi)));
+    if (lo > steps->start + START_BELOW_LOWEST_SLACK * size) return try_steps(lo, hi, n, 1.5, steps);
     return true;
 }
 

@@ -26,14 +26,23 @@ void read_sorted_values(ProcState* state, int32_t number, int32_t distinct, Host
 // 3.3 log10(n) + 1, cut to an integer; 0 without observations.
 int32_t sturges_count(int64_t n);
 
-// The N - 1 inner breaks of equal intervals are start + j * step; each
-// stands for a whole multiple of ten to the power `grid_exponent`.
+// The N - 1 inner breaks of equal intervals are the multiples first_step,
+// first_step + 1, ... of the step, which is `step_tenths` (10 to 100) times
+// ten to the power `grid_exponent`; `step` is its value as a double, and
+// `start` the first break.
 struct IntervalSteps {
     double step;
     double start;
+    int64_t first_step;
+    int32_t step_tenths;
     int32_t grid_exponent;
 };
 
 // The steps of the inner breaks between lo and hi (lo < hi, n at least 2).
 // False when the range is too wide to divide.
 bool interval_steps(double lo, double hi, int32_t n, IntervalSteps* steps);
+
+// Inner break j (from 0): the double nearest to its multiple of the step, so
+// that a data value of that round number falls in the class it begins. Zero
+// is exactly 0.
+double inner_break(const IntervalSteps& steps, int32_t j);

@@ -85,7 +85,7 @@ void write_member(HostObject* stream, const ParsedStatement* s, const AttributeM
             write_text(stream, digits, n);
             break;
         }
-        case VALUE_NUMBER: write_plot_number(stream, slot->value.number); break;
+        case VALUE_NUMBER: write_six_digit_number(stream, slot->value.number); break;
         case VALUE_SIZE: write_plot_size(stream, s, member.slot, member.unit_slot); break;
         case VALUE_KEYWORD:
             write_text(stream, static_cast<int>(slot->value.number) == member.keyword_code ? member.keyword
@@ -179,22 +179,10 @@ void write_given_attribute_group(HostObject* stream, const ParsedStatement* stat
     if (group_given(group, statement)) write_group(group, statement, nullptr, false, stream);
 }
 
-void write_plot_number(HostObject* stream, double value) {
-    char buffer[NUMBER_BUFFER_SIZE];
-    int32_t n = format_to_buffer(buffer, NUMBER_BUFFER_SIZE, "%g", value);
-    write_text(stream, buffer, n);
-}
-
-void write_plot_value(HostObject* stream, double value) {
-    char buffer[NUMBER_BUFFER_SIZE];
-    int32_t n = format_exact_number(buffer, NUMBER_BUFFER_SIZE, value);
-    write_text(stream, buffer, n);
-}
-
 void write_plot_size(HostObject* stream, const ParsedStatement* statement, int value_slot, int unit_slot) {
     const OptionSlot* value = given_option(statement, value_slot);
     if (!value) return;
-    write_plot_number(stream, value->value.number);
+    write_six_digit_number(stream, value->value.number);
     const OptionSlot* unit = given_option(statement, unit_slot);
     if (!unit) return;
     int code = static_cast<int>(unit->value.number);

@@ -22,14 +22,12 @@ int32_t write_labels_and_legend(ParsedStatement* statement, ProcState* state, Pl
 int32_t write_bubble_text_options(ParsedStatement* statement, ProcState* state, PlotStatementState* plot,
                                   HostObject* stream);
 
-// Fragments that every piece writes the same way (number, size, colour and
-// the default style reference), and the two options that sit among the
+// Fragments that every piece writes the same way (size, colour and the
+// default style reference), and the two options that sit among the
 // attribute options although they belong to the label and text pieces.
-// A bounded number (a size, a value from 0 to 1) is written with "%g".
-void write_plot_number(HostObject* stream, double value);
-// A number without bounds (an angle, a response value) is written so that
-// it reads back as the value given.
-void write_plot_value(HostObject* stream, double value);
+// Numbers go through the writers of text/number_text.h: a bounded number (a
+// size, a value from 0 to 1) with six digits, a number without bounds (an
+// angle, a response value) exactly.
 // The number of `value_slot`, then the unit text of `unit_slot` when given.
 void write_plot_size(HostObject* stream, const ParsedStatement* statement, int value_slot, int unit_slot);
 // The template colour code of a colour text slot.

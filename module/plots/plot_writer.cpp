@@ -9,6 +9,7 @@
 #include "step/attr_var_names.h"
 #include "step/run_support.h"
 #include "step/statement_slots.h"
+#include "text/number_text.h"
 #include "text/text_primitives.h"
 
 namespace {
@@ -153,10 +154,8 @@ int32_t write_flag_options(HostObject* stream, const ParsedStatement* statement,
             issue_message(CATALOG_TERVO, MSG_DISCRETEOFFSET_RANGE);
             return RC_WRITER_FAILED;
         }
-        char number[32];
-        int32_t n = format_to_buffer(number, sizeof number, "%g", value);
         write_text(stream, " discreteOffset=");
-        write_text(stream, number, n);
+        write_six_digit_number(stream, value);
     }
     if (statement_flag(flags, FLAG_PLOT_TIP_NONE)) write_text(stream, " tip=none");
     return 0;

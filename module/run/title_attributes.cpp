@@ -6,6 +6,7 @@
 #include "host/host_calls.h"
 #include "host/host_objects.h"
 #include "run/titles.h"
+#include "text/number_text.h"
 #include "text/template_escape.h"
 #include "text/text_primitives.h"
 
@@ -45,7 +46,7 @@ void write_size(HostObject* stream, const char* prefix, double value, uint8_t un
     default: break;   // any other letter, or none: the bare number
     }
     char number[32];
-    int32_t length = format_to_buffer(number, sizeof number, "%g", value);
+    int32_t length = format_six_digit_number(number, sizeof number, value);
     write_text(stream, prefix);
     write_text(stream, number, length);
     write_text(stream, unit_text);

@@ -82,6 +82,7 @@ public:
             if (setup) setup(host);
             mh::LoadedModule module;
             module.procedure_main = &procedure_main;
+            module.path = module_path;
             mh::run_program(host, p, module);
             outcome.log = host.log().contents();
             if (after) after(host);
@@ -100,6 +101,8 @@ public:
 
     // Looks at the host after the run, before it ends.
     std::function<void(mh::Host&)> after;
+    // The file the run takes for the loaded module's (the module itself is linked in).
+    std::string module_path;
 
 private:
     std::string root_, dir_;

@@ -684,7 +684,7 @@ protected:
 
 TEST_F(FlatFileTest, WritesARealFileThatOAgainContinues) {
     const std::string path = (dir_ / "tervo.tmpl").string();
-    std::ofstream(path) << "old contents";
+    std::ofstream(path) << "proc template;\nold contents\n";   // a template program of an earlier run
     HostObject* f = create("ruv", "stream_flatfile", {text_arg(TAG_NAME, path)});
     ASSERT_NE(f, nullptr);
     StreamOps ops(f);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file_writer.h"
 #include "core/host.h"
 #include "graph/graph_output.h"
 #include "picture/placed_items.h"

@@ -227,7 +227,11 @@ TEST(TemplateOutFile, WhatIsPutAtTheNameAfterTheCheckIsCheckedAsItIs) {
             case PlainFile: r.write("fresh.tmpl", std::string(5000, 'x')); break;
             }
         };
-        ProgramOutcome o = r.run("proc tervo mapdata=map tmplout=\"" + target + "\" noautolegend; choromap; run;", {},
+        // Only the TMPLOUT= file is made: the hook sees no picture.
+        mh::HostSettings no_picture;
+        no_picture.picture = false;
+        ProgramOutcome o = r.run("proc tervo mapdata=map tmplout=\"" + target + "\" noautolegend; choromap; run;",
+                                 no_picture,
                                  [&](mh::Host& host) { host.service<mh::ProtectedFiles>().before_create = plant; });
         EXPECT_EQ(hook_runs, 1) << c.what;
         EXPECT_EQ(contents(r.dir() + "/map.csv"), kMap) << c.what;

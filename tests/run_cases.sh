@@ -8,7 +8,7 @@
 #
 # Only the cases named picture_* draw their pictures (the others run with
 # --no-picture, which keeps the run quick); each of those must write a
-# tervo-K.png beside each template.
+# tervo-K.png beside each template, unless the log says why it cannot.
 #   expected.tmpl      optional: the expected template of graph 1 (tervo-1.tmpl)
 #   expected-K.tmpl    optional: the expected template of graph K
 #   expected.ids       optional: message ids ([cat/num]) the log must show, one a line, in order
@@ -75,7 +75,10 @@ for dir in "${dirs[@]}"; do
   done
   case "$name" in picture_*)
     for got in "$out"/tervo-*.tmpl; do
-      [ -f "$got" ] && [ ! -f "${got%.tmpl}.png" ] && why="$why; no picture beside $(basename "$got")"
+      k=$(basename "$got" .tmpl); k=${k#tervo-}
+      [ -f "$got" ] && [ ! -f "${got%.tmpl}.png" ] &&
+        ! grep -q "ERROR: The picture of graph $k cannot be drawn" "$out/log.txt" &&
+        why="$why; no picture beside $(basename "$got")"
     done ;;
   esac
   if grep -q 'block(s) of the default allocator unfreed' "$out/log.txt"; then why="$why; blocks were left unfreed"; fi

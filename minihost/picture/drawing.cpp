@@ -155,18 +155,10 @@ void symbol_path(cairo_t* cr, const Marker& m) {
 
 bool open_symbol(Symbol s) { return s == Symbol::Plus || s == Symbol::X || s == Symbol::Asterisk; }
 
-bool same_look(const Marker& a, const Marker& b) {
-    return a.symbol == b.symbol && a.filled == b.filled && a.outline == b.outline && a.fill.color == b.fill.color &&
-           a.fill.alpha == b.fill.alpha && a.stroke.color == b.stroke.color && a.stroke.alpha == b.stroke.alpha &&
-           a.width == b.width;
-}
-
-// Markers of one look that follow each other in the scene are filled and
-// stroked as one path: a million markers cost a few calls each.
-void draw_markers(cairo_t* cr, const std::vector<Marker>& markers, size_t first, size_t last) {
-    const Marker& m = markers[first];
+// Draws one marker's symbol, filled and outlined as it asks.
+void draw_symbol(cairo_t* cr, const Marker& m) {
     cairo_new_path(cr);
-    for (size_t i = first; i < last; ++i) symbol_path(cr, markers[i]);
+    symbol_path(cr, m);
     const bool line_only = open_symbol(m.symbol);
     if (m.filled && !line_only) {
         set_paint(cr, m.fill);
@@ -180,6 +172,45 @@ void draw_markers(cairo_t* cr, const std::vector<Marker>& markers, size_t first,
     }
     cairo_new_path(cr);
 }
+
+// Markers of one look are drawn once into a small picture of their own,
+// which is then laid at each marker's place, on whole pixels: a million
+// markers cost a million small copies, not a million paths to fill.
+class Stamps {
+public:
+    ~Stamps() {
+        for (auto& [key, stamp] : stamps_) cairo_surface_destroy(stamp.surface);
+    }
+    void draw(cairo_t* cr, const Marker& m) {
+        const Stamp& s = stamp(m);
+        cairo_set_source_surface(cr, s.surface, std::round(m.x) - s.centre, std::round(m.y) - s.centre);
+        cairo_paint(cr);
+    }
+
+private:
+    struct Stamp {
+        cairo_surface_t* surface;
+        int centre;
+    };
+    const Stamp& stamp(const Marker& m) {
+        auto key = std::make_tuple(static_cast<int>(m.symbol), m.size, m.filled, m.outline, m.width, m.fill.color.r,
+                                   m.fill.color.g, m.fill.color.b, m.fill.alpha, m.stroke.color.r, m.stroke.color.g,
+                                   m.stroke.color.b, m.stroke.alpha);
+        auto found = stamps_.find(key);
+        if (found != stamps_.end()) return found->second;
+        const int centre = static_cast<int>(std::ceil(m.size / 2 + m.width + 1));
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2 * centre + 1, 2 * centre + 1);
+        cairo_t* cr = cairo_create(surface);
+        Marker at = m;
+        at.x = at.y = static_cast<float>(centre);
+        draw_symbol(cr, at);
+        cairo_destroy(cr);
+        return stamps_.emplace(key, Stamp{surface, centre}).first->second;
+    }
+    std::map<std::tuple<int, float, bool, bool, float, double, double, double, double, double, double, double, double>,
+             Stamp>
+        stamps_;
+};
 
 void draw_text(cairo_t* cr, Texts& texts, const TextShape& t) {
     PangoLayout* layout = texts.lay_out(t.text, t.font, t.justify);
@@ -223,6 +254,7 @@ bool draw_png(const Scene& scene, std::string& png, std::string& why) {
     cairo_t* cr = cairo_create(surface);
     {
         Texts texts(cr);
+        Stamps stamps;
         cairo_set_source_rgb(cr, scene.background.r, scene.background.g, scene.background.b);
         cairo_paint(cr);
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
@@ -246,16 +278,9 @@ bool draw_png(const Scene& scene, std::string& png, std::string& why) {
                     cairo_new_path(cr);
                     break;
                 }
-                case Scene::Kind::Marker: {
-                    size_t first = entry.index, last = first + 1;
-                    while (i + 1 < scene.order.size() && scene.order[i + 1].kind == Scene::Kind::Marker &&
-                           scene.order[i + 1].index == last && same_look(scene.markers[first], scene.markers[last])) {
-                        ++i;
-                        ++last;
-                    }
-                    draw_markers(cr, scene.markers, first, last);
+                case Scene::Kind::Marker:
+                    stamps.draw(cr, scene.markers[entry.index]);
                     break;
-                }
                 case Scene::Kind::Text:
                     draw_text(cr, texts, scene.texts[entry.index]);
                     break;

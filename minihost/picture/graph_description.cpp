@@ -198,8 +198,16 @@ struct Describer {
         }
     }
 
+    // A style element (GraphData2) gives its colour; the group after it
+    // may change it.
+    void element_color(const Value& v, std::optional<Color>& c) {
+        Color e;
+        if (v.kind == TemplateToken::Word && read_color(v.text + ":color", e)) c = e;
+    }
+
     void line_attributes(const Value& v, std::optional<Color>& c, double& width, std::vector<double>* dash,
                          const std::string& where) {
+        element_color(v, c);
         for (const Item& it : v.items) {
             if (it.name == "COLOR") c = color(it.value);
             else if (it.name == "THICKNESS") width = size(it.value, width);
@@ -443,9 +451,7 @@ struct Describer {
             else if (n == "LEGENDLABEL") p.legend_label = unescape_template_text(v.text);
             else if (n == "COLOR") p.color = color(v);
             else if (n == "MARKERATTRS") {
-                if (const TextElement* e = style_text_element(v.text)) p.marker_color = e->color;
-                Color c;
-                if (!v.group && read_color(v.text + ":color", c)) p.marker_color = c;
+                element_color(v, p.marker_color);
                 for (const Item& a : v.items) {
                     if (a.name == "SYMBOL") {
                         if (!read_symbol(a.value.text, p.symbol, p.filled)) not_shown("the symbol " + a.value.text);
@@ -459,6 +465,7 @@ struct Describer {
                 double w = p.outline_width;
                 line_attributes(v, p.empty_outline_color, w, nullptr, "emptyoutlineattrs");
             } else if (n == "FILLATTRS") {
+                element_color(v, p.fill_color);
                 for (const Item& a : v.items) {
                     if (a.name == "COLOR") p.fill_color = color(a.value);
                     else if (a.name == "TRANSPARENCY") p.transparency = std::clamp(number_of(a.value, 0), 0.0, 1.0);
@@ -496,7 +503,7 @@ struct Describer {
             else if (n == "SPLITPOLICY" || n == "SPLITWIDTH" || n == "SUBPIXEL" || n == "MAPPROVIDER" ||
                      n == "ROLENAME" || n == "TIP" || n == "TIPFORMAT" || n == "TIPLABEL" || n == "DISCRETEOFFSET" ||
                      n == "INCLUDEMISSINGGROUP" || n == "CONTRIBUTEOFFSETS" || n == "STRIP" ||
-                     n == "SIZEMAXRESPONSE")
+                     n == "SIZEMAXRESPONSE" || n == "CURVELABELATTRS")
                 continue;
             else if (n == "SMOOTHCONNECT") {
                 if (is_true(v)) not_shown("the SeriesPlot option smoothconnect=true");

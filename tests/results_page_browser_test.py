@@ -3,8 +3,8 @@ outside over its DevTools protocol on a pipe (the page has no script of its
 own). For the page of examples/osm_points.prog and of the case of hostile
 tips and links: the page loads nothing from elsewhere; each picture loads
 and is shown at its natural size; each area of its image map stands where
-its marker is drawn, and is what the browser finds under the pointer
-there; the areas have the tips and links their rows ask for and no others;
+its marker or region is drawn, and is what the browser finds under the
+pointer there; the areas have the tips and links their rows ask for and no others;
 and a screenshot of the page is not blank.
 
 usage: results_page_browser_test.py MINIHOST EXAMPLES_DIR CASES_DIR
@@ -146,6 +146,37 @@ class Browser:
         shutil.rmtree(self.profile, ignore_errors=True)
 
 
+def pointed_at(browser, src, x, y):
+    """The title of the area the browser finds at pixel (x, y) of the
+    picture `src`, or the name of what else it finds there."""
+    return browser.evaluate(
+        f"(() => {{ const i = [...document.images].find(i => i.getAttribute('src') === {json.dumps(src)});"
+        f" const r = i.getBoundingClientRect(); const e = document.elementFromPoint(r.left + {x} + 0.5,"
+        f" r.top + {y} + 0.5); return e && e.tagName === 'AREA' ? e.getAttribute('title') : String(e && e.tagName); }})()")
+
+
+def inside(points, x, y):
+    """Whether (x, y) is inside the polygon, by the even-odd rule."""
+    result = False
+    for (x1, y1), (x2, y2) in zip(points, points[1:] + points[:1]):
+        if (y1 > y) != (y2 > y) and x < x1 + (y - y1) * (x2 - x1) / (y2 - y1):
+            result = not result
+    return result
+
+
+def interior_point(coords):
+    """A pixel of the polygon whose neighbours 3 pixels away are inside it
+    too, or None."""
+    points = list(zip(coords[0::2], coords[1::2]))
+    xs, ys = [p[0] for p in points], [p[1] for p in points]
+    step = max(1, (max(xs) - min(xs) + max(ys) - min(ys)) // 40)
+    for y in range(min(ys) + 3, max(ys) - 2, step):
+        for x in range(min(xs) + 3, max(xs) - 2, step):
+            if all(inside(points, x + dx, y + dy) for dx, dy in ((0, 0), (-3, 0), (3, 0), (0, -3), (0, 3))):
+                return x, y
+    return None
+
+
 # What the page shows of itself: pictures, areas, links, and whatever could
 # run or fetch.
 SURVEY = """(() => {
@@ -171,7 +202,8 @@ def close_to(a, b, by=24):
 
 def check_page(browser, out, expected, faults):
     """`expected`: {name: href or None}, a row each, told by a name its tip
-    holds."""
+    holds; None for a map of regions, whose tips are looked for under
+    points inside them."""
     url = "file://" + os.path.join(out, "index.html")
     browser.open(url)
     page = browser.evaluate(SURVEY)
@@ -202,9 +234,11 @@ def check_page(browser, out, expected, faults):
                     faults.append(f"{image['src']} at ({x}, {y}) is shown {shown[y][x]}, drawn {pixels[y][x]}")
                     break
         browser.evaluate(f"scrollTo(0, {top})")
-        centres = []
+        centres, regions = [], []
         for area in maps.get(image["map"].lstrip("#"), []):
             coords = [int(c) for c in area["coords"].split(",")]
+            if area["shape"] == "poly":
+                regions.append((coords, area["title"]))
             if area["shape"] != "circle":
                 continue
             cx, cy = coords[0], coords[1]
@@ -212,12 +246,11 @@ def check_page(browser, out, expected, faults):
                 faults.append(f"the area at ({cx}, {cy}) is outside {image['src']}")
                 continue
             centres.append(pixels[cy][cx])
-            found = browser.evaluate(
-                f"(() => {{ const i = [...document.images].find(i => i.getAttribute('src') === {json.dumps(image['src'])});"
-                f" const r = i.getBoundingClientRect(); const e = document.elementFromPoint(r.left + {cx} + 0.5,"
-                f" r.top + {cy} + 0.5); return e && e.tagName === 'AREA' ? e.getAttribute('title') : String(e && e.tagName); }})()")
+            found = pointed_at(browser, image["src"], cx, cy)
             if found != area["title"]:
                 faults.append(f"under the area at ({cx}, {cy}) the browser finds {found!r}, not {area['title']!r}")
+            if expected is None:
+                continue
             names = [n for n in expected if area["title"] and n in area["title"]]
             if len(names) != 1:
                 faults.append(f"the tip {area['title']!r} holds {len(names)} of the rows' names")
@@ -235,7 +268,26 @@ def check_page(browser, out, expected, faults):
         if centres and (len(set(centres)) != 1 or close_to(centres[0], base) or counts[centres[0]] > width * height / 10):
             faults.append(f"not every area of {image['src']} stands on a marker: the colours under them are "
                           f"{sorted(set(centres))}, the base map's {base}")
-    if seen != expected:
+        # A point well inside a region's outline: the region is drawn there,
+        # and the browser finds its tip.
+        # (A region without a value is drawn unfilled: nearly all, not all,
+        # are filled.)
+        checked, unfilled = 0, []
+        for coords, title in sorted(regions, key=lambda r: -len(r[0]))[:40]:
+            point = interior_point(coords)
+            if not point:
+                continue
+            x, y = point
+            checked += 1
+            if pixels[y][x] == base:
+                unfilled.append(title)
+            found = pointed_at(browser, image["src"], x, y)
+            if found != title:
+                faults.append(f"at ({x}, {y}), inside the region of the tip {title!r}, the browser finds {found!r}")
+        if regions and (checked < 20 or len(unfilled) > checked // 10):
+            faults.append(f"of the {len(regions)} regions, {checked} have a point well inside, and there "
+                          f"{len(unfilled)} are not drawn: {unfilled}")
+    if expected is not None and seen != expected:
         faults.append(f"the areas' rows and links are {seen}, not {expected}")
     own = [h for tag, h in page["links"] if tag == "A"]
     if sorted(own) != sorted(f"tervo-{k}.{e}" for k in range(1, len(page["images"]) + 1) for e in ("tmpl", "json")):
@@ -250,6 +302,14 @@ def check_page(browser, out, expected, faults):
         faults.append(f"the screenshot of {url} is blank: {len(colours)} colours")
 
 
+# The countries of the world with a tip each: regions' areas are polygons.
+REGION_PROGRAM = """library geo "DATA";
+proc tervo mapdata=geo.world mapresponsedata=geo.countries;
+   choromap area_km2 / mapid=id numlevels=5 leveltype=quantile tip=(id area_km2);
+run;
+"""
+
+
 def main(argv):
     minihost, examples, cases = os.path.realpath(argv[1]), argv[2], argv[3]
     if not shutil.which("chromium"):
@@ -262,13 +322,21 @@ def main(argv):
                "Six \"quoted\"": "https://example.org/six?a=1&b=\"><script>alert(6)</script>",
                "Seven": "HTTPS://EXAMPLE.ORG/SEVEN", "Eight": "mailto:eight@example.org", "Nine": None, "Ten": None}
     runs = [("osm_points", examples, "osm_points.prog", capitals),
-            ("page_hostile_tips", os.path.join(cases, "page_hostile_tips"), "program.prog", hostile)]
+            ("page_hostile_tips", os.path.join(cases, "page_hostile_tips"), "program.prog", hostile),
+            ("region_tips", None, REGION_PROGRAM.replace("DATA", os.path.join(os.path.realpath(examples), "data")),
+             None)]
     faults = []
     browser = Browser()
     try:
         with tempfile.TemporaryDirectory() as top:
             for name, folder, program, expected in runs:
                 out = os.path.join(os.path.realpath(top), name)
+                if folder is None:   # a program of the test's own
+                    folder = os.path.join(os.path.realpath(top), name + "-program")
+                    os.makedirs(folder)
+                    with open(os.path.join(folder, "program.prog"), "w", encoding="utf-8") as f:
+                        f.write(program)
+                    program = "program.prog"
                 subprocess.run([minihost, "run", program, "--out", out], cwd=folder, stdout=subprocess.DEVNULL,
                                check=False)
                 found = []

@@ -143,14 +143,30 @@ bool append_area_shape(std::string& out, const PlacedItem& item) {
         out += ',';
         append_number(out, pixel(std::ceil(std::max(c[1], c[3]))));
         break;
-    case PlacedItem::Shape::Polygon:
+    case PlacedItem::Shape::Polygon: {
         if (c.size() < 6 || c.size() % 2) return false;
+        // A vertex on the pixel of the one before it adds nothing: a
+        // detailed region's outline shrinks to what can be pointed at.
+        const size_t start = out.size();
         out += "<area shape=\"poly\" coords=\"";
-        for (size_t i = 0; i < c.size(); ++i) {
-            if (i) out += ',';
-            append_number(out, pixel(std::round(c[i])));
+        long long last_x = 0, last_y = 0;
+        size_t vertices = 0;
+        for (size_t i = 0; i < c.size(); i += 2) {
+            const long long x = pixel(std::round(c[i])), y = pixel(std::round(c[i + 1]));
+            if (vertices && x == last_x && y == last_y) continue;
+            if (vertices++) out += ',';
+            append_number(out, x);
+            out += ',';
+            append_number(out, y);
+            last_x = x;
+            last_y = y;
+        }
+        if (vertices < 3) {
+            out.resize(start);
+            return false;
         }
         break;
+    }
     }
     out += '"';
     return true;

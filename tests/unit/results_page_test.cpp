@@ -106,7 +106,8 @@ TEST(ResultsPageImageMap, EachTippedOrLinkedItemGetsAnAreaTheLastDrawnFirst) {
     mh::DrawnGraph g;
     g.number = 1;
     g.items = {
-        item(PlacedItem::Shape::Polygon, {0, 0, 100.4, 0, 100.6, 50}, "region: A"),
+        item(PlacedItem::Shape::Polygon, {0, 0, 0.2, 0.3, 100.4, 0, 100.3, 0.1, 100.6, 50}, "region: A"),
+        item(PlacedItem::Shape::Polygon, {5, 5, 5.2, 5.1, 4.9, 5.3, 6, 5}, "smaller than a pixel"),
         item(PlacedItem::Shape::Rect, {30.7, 20.2, 10.2, 5.9}, "", "https://example.org/r"),
         item(PlacedItem::Shape::Circle, {10.4, 20.5, 2.2}, "city: Oslo\npop: 700,000", "mailto:a@example.org"),
         item(PlacedItem::Shape::Circle, {1, 1, 3}, "", ""),                         // neither: no area

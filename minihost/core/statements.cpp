@@ -1,10 +1,12 @@
 #include "core/statements.h"
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <utility>
 
 #include "core/host.h"
+#include "core/numbers.h"
 #include "core/text.h"
 
 namespace mh {
@@ -47,10 +49,12 @@ std::vector<HostToken> host_tokens(const std::string& text) {
             continue;
         }
         if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '-' || c == '+') {
-            size_t k = i;
+            // A sign only in front; a number is read as the language has
+            // it, so that its exponent's sign belongs to it (2.5e-1pt).
+            size_t k = c == '-' || c == '+' ? i + 1 : i;
+            k = std::max(k, number_end(text, k));
             while (k < text.size() &&
-                   (std::isalnum(static_cast<unsigned char>(text[k])) || text[k] == '_' || text[k] == '.' ||
-                    ((text[k] == '-' || text[k] == '+') && k == i)))
+                   (std::isalnum(static_cast<unsigned char>(text[k])) || text[k] == '_' || text[k] == '.'))
                 ++k;
             out.push_back({HostToken::Word, text.substr(i, k - i), joined, i});
             i = k;

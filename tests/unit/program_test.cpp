@@ -169,6 +169,21 @@ TEST(ProgramReader, HostTokens) {
     EXPECT_EQ(texts, (std::vector<std::string>{"title2", "justify", "=", "left", "height", "=", "12pt", "it\"s",
                                                "a'b", "x.y", ";"}));
     EXPECT_EQ(t[7].kind, mh::HostToken::String);
+    // A number is one word as the language writes it, its exponent's sign
+    // and a unit after it included; a sign stands only in front.
+    struct Case {
+        const char* text;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"2.5e-1pt 1e+1 1E+2 -1e-2 .5e3in", {"2.5e-1pt", "1e+1", "1E+2", "-1e-2", ".5e3in"}},
+        {"2e 1e+ 1e-pt 2em", {"2e", "1e", "+", "1e", "-pt", "2em"}},
+        {"a-b 800x600 1.2.3 5- --5", {"a", "-b", "800x600", "1.2.3", "5", "-", "-", "-5"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> words;
+        for (auto& k : mh::host_tokens(c.text)) words.push_back(k.text);
+        EXPECT_EQ(words, c.words) << c.text;
+    }
     // Whether a token follows the one before it without a blank.
     auto p = mh::host_tokens("a=kav* x *");
     std::vector<bool> joined;

@@ -26,6 +26,60 @@ size_t read_quoted(const std::string& text, size_t open, std::string& out) {
     return k;
 }
 
+size_t utf8_prefix(std::string_view text, size_t n) {
+    if (n >= text.size()) return text.size();
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    return n;
+}
+
+void text_place(std::string_view text, size_t offset, int& line, int& column) {
+    line = 1;
+    size_t line_start = offset < byte_order_mark_length(text) ? 0 : byte_order_mark_length(text);
+    for (size_t i = 0; i < offset && i < text.size(); ++i)
+        if (text[i] == '\n') {
+            ++line;
+            line_start = i + 1;
+        }
+    column = static_cast<int>(offset - line_start) + 1;
+}
+
+namespace {
+std::string located_line(const char* level, const std::string& path, int line, int column, const std::string& what) {
+    return level + path + ", line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + what;
+}
+}  // namespace
+
+std::string located_error(const std::string& path, int line, int column, const std::string& what) {
+    return located_line("ERROR: ", path, line, column, what);
+}
+
+std::string located_warning(const std::string& path, int line, int column, const std::string& what) {
+    return located_line("WARNING: ", path, line, column, what);
+}
+
+bool check_text_bytes(std::string_view text, int& line, int& column, std::string& what) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        if (size_t k = utf8_length(p + i, n - i)) {
+            i += k;
+            continue;
+        }
+        what = p[i] == 0 ? "the file holds a NUL byte. Save it as UTF-8 text without NUL bytes."
+                         : "the file is not UTF-8 text here. Save it as UTF-8.";
+        text_place(text, i, line, column);
+        return false;
+    }
+    return true;
+}
+
+std::string text_fault(const std::string& path, std::string_view text) {
+    int line, column;
+    std::string what;
+    if (check_text_bytes(text, line, column, what)) return "";
+    return located_error(path, line, column, what);
+}
+
 void append_code_escape(std::string& out, unsigned code) {
     static const char digits[] = "0123456789ABCDEF";
     out += "\\u";

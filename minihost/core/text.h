@@ -34,6 +34,35 @@ inline unsigned utf8_code(const unsigned char* p, size_t length) {
     return code;
 }
 
+// The longest prefix of `text`, of at most `n` bytes, that does not cut a
+// UTF-8 character in two.
+size_t utf8_prefix(std::string_view text, size_t n);
+
+// The UTF-8 byte-order mark, which some editors write at the start of a
+// file; a reader of text skips it.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+inline size_t byte_order_mark_length(std::string_view text) {
+    return text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0;
+}
+
+// The line and column (from 1, in bytes) of the byte at `offset` of a file's
+// text; a byte-order mark does not count as part of the first line.
+void text_place(std::string_view text, size_t offset, int& line, int& column);
+
+// "ERROR: PATH, line L, column C: WHAT": every fault found at a place in a
+// file's text is reported in this form.
+std::string located_error(const std::string& path, int line, int column, const std::string& what);
+// The same place with "WARNING: ", for what the file is read with all the same.
+std::string located_warning(const std::string& path, int line, int column, const std::string& what);
+
+// Checks that a text is UTF-8 without NUL bytes; on a fault sets the line
+// and column of the offending byte.
+bool check_text_bytes(std::string_view text, int& line, int& column, std::string& what);
+
+// The located ERROR line of the first byte of `text` that is not UTF-8 or is
+// NUL, or "" when there is none: such a fault is reported before any other.
+std::string text_fault(const std::string& path, std::string_view text);
+
 // The C1 controls and the line and paragraph separators: characters that
 // break a line, or steer a terminal, for a reader that takes them as such.
 inline bool unicode_control(unsigned code) { return (code >= 0x80 && code <= 0x9F) || code == 0x2028 || code == 0x2029; }

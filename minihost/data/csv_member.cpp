@@ -299,13 +299,6 @@ std::string ragged_row(const CsvReader& r, const std::vector<CsvCell>& cells, si
                           std::to_string(ncols) + " variables. Give every row " + std::to_string(ncols) + " values.");
 }
 
-// The longest prefix of at most n bytes that does not split a UTF-8 character.
-size_t utf8_prefix(std::string_view s, size_t n) {
-    if (n >= s.size()) return s.size();
-    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-    return n;
-}
-
 // A member being loaded: the columns read so far and the texts their
 // slots point into.
 struct MemberLoad {

@@ -507,8 +507,9 @@ bool set_attributes(MemberLoad& m, const std::vector<SidecarEntry>& entries, con
     }
     for (const Variable& v : vars) {
         if (v.type == VARIABLE_CHARACTER && v.length > kMaxCharLength) {
-            error = "ERROR: " + csv_path + ": the values of " + v.name +
-                    " are longer than 32767 bytes. Shorten them, or give " + v.name + " a length in the sidecar.";
+            error = "ERROR: " + csv_path + ": the values of " + v.name + " are longer than " +
+                    std::to_string(kMaxCharLength) + " bytes: the longest has " + std::to_string(v.length) +
+                    ". Shorten them, or give " + v.name + " a length in the sidecar.";
             return false;
         }
     }

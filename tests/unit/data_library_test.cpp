@@ -567,6 +567,14 @@ TEST_F(DataTest, MalformedInputIsAnErrorWithFileLineAndColumn) {
     }
 }
 
+TEST_F(DataTest, ValuesTooLongForAnyVariableSayHowLong) {
+    write("m.csv", "a,b\nx," + std::string(32768, 'y') + "\nz," + std::string(40000, 'y') + "\n");
+    EXPECT_EQ(open("m"), nullptr);
+    EXPECT_NE(error().find("the values of b are longer than 32767 bytes: the longest has 40000. Shorten them"),
+              std::string::npos)
+        << error();
+}
+
 TEST_F(DataTest, MissingAndAmbiguousMembers) {
     write("both.csv", "a\n1\n");
     write("both.view", "from x\n");

@@ -36,6 +36,10 @@ TEST(CatalogText, PlaceholdersTakeTheirArguments) {
     EXPECT_EQ(expand("%D has %d rows", library, &member, 7), "DEMO.WORLD has 7 rows");
     EXPECT_EQ(expand("[%T] %s %g%%", 3, "abcdef", "x", 2.5), "[abc] x 2.5%");
     EXPECT_EQ(expand("name %N.", &member), "name WORLD.");
+    // %t shows the byte count of the last %T, and takes no argument itself.
+    EXPECT_EQ(expand("\"%T\" has %t bytes, more than %d", 6, "\xC3\xA4\xC3\xA4\xC3\xA4", 4), "\"\xC3\xA4\xC3\xA4\xC3\xA4\" has 6 bytes, more than 4");
+    EXPECT_EQ(expand("%t, then %T: %t", 2, "ab"), "0, then ab: 2");
+    EXPECT_EQ(expand("[%T] %t", 0, "x"), "[] 0");
 }
 
 TEST(CatalogText, RejectsMalformedLines) {

@@ -644,7 +644,9 @@ TEST_F(TitlesTest, StatementErrorsChangeNothing) {
         {"title11 \"x\"", "numbered 1 to 10"},
         {"footnote0 \"x\"", "numbered 1 to 10"},
         {"title2 justify=middle \"x\"", "JUSTIFY=LEFT, CENTER or RIGHT"},
-        {"title color=averyveryverylongname \"x\"", "1 to 16 characters"},
+        {"title color=averyveryverylongname \"x\"", "1 to 16 bytes in COLOR=, not \"averyveryverylongname\", which has 21"},
+        // Counted in bytes: nine letters of two bytes each are 18.
+        {"title bcolor=\"\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\" \"x\"", "1 to 16 bytes in BCOLOR=, not \"\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\", which has 18"},
         {"title height=2px \"x\"", "unit \"px\""},
         {"title height=-1 \"x\"", "takes a number above 0, at most 10000 in HEIGHT=, not \"-1\""},
         {"title height=0 \"x\"", "a number above 0, at most 10000 in HEIGHT="},

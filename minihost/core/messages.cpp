@@ -89,6 +89,7 @@ const CatalogMessage* Catalogs::find(int catalog, int number) const {
 
 std::string Catalogs::expand(const std::string& text, va_list args) {
     std::string out;
+    int counted = 0;   // the length of the last %T, which %t shows
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         if (c != '%' || i + 1 == text.size()) {
@@ -114,9 +115,13 @@ std::string Catalogs::expand(const std::string& text, va_list args) {
         case 'T': {
             int len = va_arg(args, int);
             const char* s = va_arg(args, const char*);
-            if (s && len > 0) out.append(s, static_cast<size_t>(len));
+            counted = s && len > 0 ? len : 0;
+            if (counted) out.append(s, static_cast<size_t>(len));
             break;
         }
+        case 't':
+            out += std::to_string(counted);
+            break;
         case 'D': {
             const char* lib = va_arg(args, const char*);
             const void* member = va_arg(args, const void*);

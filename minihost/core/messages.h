@@ -21,6 +21,7 @@ struct CatalogMessage {
 //   %d  integer (int)
 //   %g  number (double)
 //   %T  counted text: length (int), then the characters (const char*)
+//   %t  the length in bytes of the last %T before it (takes no argument)
 //   %D  data set: library (8 blank-padded characters), then the member
 //       field (16-bit length and 32 characters), both as pointers
 //   %N  name field: pointer to a 16-bit length and the characters

@@ -17,19 +17,21 @@ size_t digits_end(std::string_view text, size_t pos) {
 
 }  // namespace
 
-size_t number_end(std::string_view text, size_t pos, bool* integer) {
-    if (integer) *integer = true;
+size_t decimal_end(std::string_view text, size_t pos) {
     size_t i = digits_end(text, pos);
-    bool whole_digits = i > pos;
     if (i < text.size() && text[i] == '.') {
         size_t after = digits_end(text, i + 1);
         // A point alone is no number: it needs a digit before or after it.
-        if (!whole_digits && after == i + 1) return pos;
-        i = after;
-        if (integer) *integer = false;
-    } else if (!whole_digits) {
-        return pos;
+        return i == pos && after == i + 1 ? pos : after;
     }
+    return i;
+}
+
+size_t number_end(std::string_view text, size_t pos, bool* integer) {
+    if (integer) *integer = true;
+    size_t i = decimal_end(text, pos);
+    if (i == pos) return pos;
+    if (integer) *integer = text.substr(pos, i - pos).find('.') == std::string_view::npos;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         size_t j = i + 1;
         if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;

@@ -12,6 +12,11 @@
 
 namespace mh {
 
+// Where the plain decimal (digits with an optional point, no exponent) that
+// begins at text[pos] ends: `pos` itself when none begins there. The
+// seconds of a time literal are one.
+size_t decimal_end(std::string_view text, size_t pos = 0);
+
 // Where the unsigned number that begins at text[pos] ends: `pos` itself
 // when none begins there. `integer` (when given) tells whether it has
 // neither a point nor an exponent. An "e" not followed by digits is not

@@ -1,10 +1,12 @@
 #include "core/statements.h"
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <utility>
 
 #include "core/host.h"
+#include "core/numbers.h"
 #include "core/text.h"
 
 namespace mh {
@@ -47,10 +49,12 @@ std::vector<HostToken> host_tokens(const std::string& text) {
             continue;
         }
         if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '-' || c == '+') {
-            size_t k = i;
+            // A sign only in front; a number is read as the language has
+            // it, so that its exponent's sign belongs to it (2.5e-1pt).
+            size_t k = c == '-' || c == '+' ? i + 1 : i;
+            k = std::max(k, number_end(text, k));
             while (k < text.size() &&
-                   (std::isalnum(static_cast<unsigned char>(text[k])) || text[k] == '_' || text[k] == '.' ||
-                    ((text[k] == '-' || text[k] == '+') && k == i)))
+                   (std::isalnum(static_cast<unsigned char>(text[k])) || text[k] == '_' || text[k] == '.'))
                 ++k;
             out.push_back({HostToken::Word, text.substr(i, k - i), joined, i});
             i = k;
@@ -104,18 +108,18 @@ std::string missing_semicolon_sentence(const std::string& word, const std::strin
 
 std::string not_a_name_sentence(const Statement& s) {
     constexpr size_t shown = 24;
+    // The first characters, each run of blanks as one blank; a few bytes
+    // past those shown tell whether there is more.
     std::string start;
-    bool cut = false;
     for (char c : s.text) {
         const bool space = std::isspace(static_cast<unsigned char>(c));
         if (space && (start.empty() || start.back() == ' ')) continue;
-        // Cut at a character's first byte, never inside a UTF-8 sequence.
-        if (start.size() >= shown && (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-            cut = true;
-            break;
-        }
         start += space ? ' ' : c;
+        if (start.size() > shown + 4) break;
     }
+    while (!start.empty() && start.back() == ' ') start.pop_back();
+    const bool cut = start.size() > shown;
+    start.resize(utf8_prefix(start, shown));
     while (!start.empty() && start.back() == ' ') start.pop_back();
     std::string sentence = "The statement on line " + std::to_string(s.first_line) + " begins with \"" + start +
                            (cut ? "...\"" : "\"") + ", not with a name; begin each statement with its keyword.";

@@ -299,13 +299,6 @@ std::string ragged_row(const CsvReader& r, const std::vector<CsvCell>& cells, si
                           std::to_string(ncols) + " variables. Give every row " + std::to_string(ncols) + " values.");
 }
 
-// The longest prefix of at most n bytes that does not split a UTF-8 character.
-size_t utf8_prefix(std::string_view s, size_t n) {
-    if (n >= s.size()) return s.size();
-    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-    return n;
-}
-
 // A member being loaded: the columns read so far and the texts their
 // slots point into.
 struct MemberLoad {
@@ -514,8 +507,9 @@ bool set_attributes(MemberLoad& m, const std::vector<SidecarEntry>& entries, con
     }
     for (const Variable& v : vars) {
         if (v.type == VARIABLE_CHARACTER && v.length > kMaxCharLength) {
-            error = "ERROR: " + csv_path + ": the values of " + v.name +
-                    " are longer than 32767 bytes. Shorten them, or give " + v.name + " a length in the sidecar.";
+            error = "ERROR: " + csv_path + ": the values of " + v.name + " are longer than " +
+                    std::to_string(kMaxCharLength) + " bytes: the longest has " + std::to_string(v.length) +
+                    ". Shorten them, or give " + v.name + " a length in the sidecar.";
             return false;
         }
     }

@@ -54,33 +54,8 @@ bool plain_decimal(const char* p, const char* end, double& value) {
 
 }  // namespace
 
-CsvReader::CsvReader(const std::string& path, std::string_view text) : path_(path), text_(text) {
-    if (text_.size() >= 3 && text_.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-        pos_ = 3;
-        line_start_ = 3;
-    }
-}
-
-namespace {
-std::string located_line(const char* level, const std::string& path, int line, int column, const std::string& what) {
-    return level + path + ", line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + what;
-}
-}  // namespace
-
-std::string located_error(const std::string& path, int line, int column, const std::string& what) {
-    return located_line("ERROR: ", path, line, column, what);
-}
-
-std::string located_warning(const std::string& path, int line, int column, const std::string& what) {
-    return located_line("WARNING: ", path, line, column, what);
-}
-
-std::string text_fault(const std::string& path, std::string_view text) {
-    int line, column;
-    std::string what;
-    if (check_text_bytes(text, line, column, what)) return "";
-    return located_error(path, line, column, what);
-}
+CsvReader::CsvReader(const std::string& path, std::string_view text)
+    : path_(path), text_(text), pos_(byte_order_mark_length(text)), line_start_(pos_) {}
 
 std::string error_reason(const std::string& error) {
     constexpr std::string_view prefix = "ERROR: ";
@@ -232,32 +207,6 @@ bool CsvReader::next(std::vector<CsvCell>& cells) {
         line_start_ = pos_;
         return true;
     }
-}
-
-bool check_text_bytes(std::string_view text, int& line, int& column, std::string& what) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t n = text.size();
-    size_t bad = n;
-    for (size_t i = 0; i < n;) {
-        if (size_t k = utf8_length(p + i, n - i)) {
-            i += k;
-            continue;
-        }
-        what = p[i] == 0 ? "the file holds a NUL byte. Save it as UTF-8 text without NUL bytes."
-                         : "the file is not UTF-8 text here. Save it as UTF-8.";
-        bad = i;
-        break;
-    }
-    if (bad == n) return true;
-    line = 1;
-    size_t line_start = 0;
-    for (size_t i = 0; i < bad; ++i)
-        if (p[i] == '\n') {
-            ++line;
-            line_start = i + 1;
-        }
-    column = static_cast<int>(bad - line_start) + 1;
-    return false;
 }
 
 namespace {

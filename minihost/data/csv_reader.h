@@ -7,17 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/text.h"
+
 namespace mh {
-
-// "ERROR: PATH, line L, column C: WHAT": every fault found at a place in a
-// data file is reported in this form.
-std::string located_error(const std::string& path, int line, int column, const std::string& what);
-// The same place with "WARNING: ", for what the data set is opened with all the same.
-std::string located_warning(const std::string& path, int line, int column, const std::string& what);
-
-// The located ERROR line of the first byte of `text` that is not UTF-8 or is
-// NUL, or "" when there is none: such a fault is reported before any other.
-std::string text_fault(const std::string& path, std::string_view text);
 
 // An ERROR line without its "ERROR: ", to quote it inside another message.
 std::string error_reason(const std::string& error);
@@ -101,10 +93,6 @@ private:
     void* data_ = nullptr;
     size_t size_ = 0;
 };
-
-// Checks that a text is UTF-8 without NUL bytes; on a fault sets the line
-// and column of the offending byte.
-bool check_text_bytes(std::string_view text, int& line, int& column, std::string& what);
 
 // Reads a whole file. On failure sets `error` to the ERROR line.
 bool read_text_file(const std::string& path, std::string& text, std::string& error);

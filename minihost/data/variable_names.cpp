@@ -27,7 +27,8 @@ bool standard_name(const std::string& name) {
 
 bool check_variable_name(const std::string& name, std::string& why) {
     if (name.size() > kMaxVariableNameLength) {
-        why = "the variable name \"" + name + "\" is longer than 32 bytes. Shorten it.";
+        why = "the variable name \"" + name + "\" is longer than " + std::to_string(kMaxVariableNameLength) +
+              " bytes: this one has " + std::to_string(name.size()) + ". Shorten it.";
         return false;
     }
     if (any_names() || standard_name(name)) return true;

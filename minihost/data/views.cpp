@@ -15,14 +15,9 @@ constexpr int kMaxViewDepth = 16;
 
 // The ERROR line of a fault at a byte offset of a file's text.
 std::string error_at_offset(const std::string& path, std::string_view text, size_t offset, const std::string& why) {
-    int line = 1;
-    size_t start = 0;
-    for (size_t i = 0; i < offset && i < text.size(); ++i)
-        if (text[i] == '\n') {
-            ++line;
-            start = i + 1;
-        }
-    return located_error(path, line, static_cast<int>(offset - start) + 1, why);
+    int line, column;
+    text_place(text, offset, line, column);
+    return located_error(path, line, column, why);
 }
 
 // What a view's text says: "from MEMBER [where CONDITION]" or
@@ -39,7 +34,7 @@ bool parse_view(const std::string& path, const std::string& text, ViewText& view
         error = error_at_offset(path, text, offset, why);
         return false;
     };
-    size_t i = 0;
+    size_t i = byte_order_mark_length(text);
     auto skip_blanks = [&] {
         while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
     };

@@ -72,9 +72,9 @@ bool time_value(const std::string& text, double& value) {
     double seconds = 0;
     if (i < text.size()) {
         if (text[i] != ':') return false;
-        // Seconds are a plain decimal: 12:30:0x10 is no time.
+        // Seconds are a plain decimal: 12:30:0x10 and 12:30:1e1 are no time.
         std::string rest = text.substr(i + 1);
-        if (rest.empty() || !is_digit(rest[0]) || number_end(rest) != rest.size() || !number_value(rest, seconds) ||
+        if (rest.empty() || !is_digit(rest[0]) || decimal_end(rest) != rest.size() || !number_value(rest, seconds) ||
             seconds >= 60)
             return false;
     }

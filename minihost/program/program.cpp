@@ -3,9 +3,9 @@
 #include <cctype>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "core/text.h"
-#include "data/csv_reader.h"
 
 namespace mh {
 
@@ -39,17 +39,19 @@ std::string second_word(const std::string& text) {
 
 }  // namespace
 
-bool parse_program(const std::string& path, const std::string& text, Program& out, std::string& error) {
+bool parse_program(const std::string& path, const std::string& file_text, Program& out, std::string& error) {
     out = Program{};
     // A program is UTF-8 text, as a data file is; refused as a whole, since
     // any text of it may reach the log, the template or the graph request.
-    error = text_fault(path, text);
+    error = text_fault(path, file_text);
     if (!error.empty()) return false;
+    // An editor's byte-order mark is no part of the first statement.
+    const std::string_view text = std::string_view(file_text).substr(byte_order_mark_length(file_text));
     out.path = path;
     size_t slash = path.find_last_of('/');
     out.folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     {
-        std::istringstream in(text);
+        std::istringstream in{std::string(text)};
         std::string line;
         while (std::getline(in, line)) {
             if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -4,6 +4,7 @@
 
 #include "core/host.h"
 #include "core/operations.h"
+#include "core/text.h"
 
 namespace {
 
@@ -22,32 +23,22 @@ struct TextServicesArea {
 };
 
 // Decodes one UTF-8 character at text[i] and steps past it. A byte that
-// does not begin a well-formed, shortest-form sequence stands for itself,
-// apart from every code point.
+// does not begin a character (utf8_length: well-formed, shortest form, no
+// surrogate) stands for itself, apart from every code point.
 uint32_t next_char(const char* text, int64_t length, int64_t& i) {
     constexpr uint32_t LONE_BYTE = 0x110000;
-    auto byte = [&](int64_t k) { return static_cast<uint8_t>(text[k]); };
-    const uint8_t b = byte(i);
-    const int extra = b >= 0xC2 && b <= 0xDF ? 1 : b >= 0xE0 && b <= 0xEF ? 2 : b >= 0xF0 && b <= 0xF4 ? 3 : 0;
-    if (b < 0x80 || extra == 0 || i + extra >= length) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text) + i;
+    if (*p < 0x80) {
         ++i;
-        return b < 0x80 ? b : LONE_BYTE + b;
+        return *p;
     }
-    uint32_t c = b & (0x3Fu >> extra);
-    for (int k = 1; k <= extra; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) {
-            ++i;
-            return LONE_BYTE + b;
-        }
-        c = (c << 6) | (byte(i + k) & 0x3Fu);
-    }
-    constexpr uint32_t smallest[] = {0, 0x80, 0x800, 0x10000};
-    if (c < smallest[extra] || c > 0x10FFFF) {
+    const size_t k = mh::utf8_length(p, static_cast<size_t>(length - i));
+    if (k == 0) {
         ++i;
-        return LONE_BYTE + b;
+        return LONE_BYTE + *p;
     }
-    i += extra + 1;
-    return c;
+    i += static_cast<int64_t>(k);
+    return mh::utf8_code(p, k);
 }
 
 // Upper case of the scripts minihost knows: Latin (basic, supplement,

@@ -80,9 +80,10 @@ public:
                 item.justify.letter = letter;
                 out.items.push_back(item);
             } else if (name == "COLOR" || name == "BCOLOR") {
-                if (value.empty() || value.size() > sizeof(TitleItem{}.color.name))
-                    return fail(error, "takes a color name of 1 to 16 characters in " + name + "=, not \"" + value +
-                                           "\"");
+                constexpr size_t field = sizeof(TitleItem{}.color.name);
+                if (value.empty() || value.size() > field)
+                    return fail(error, "takes a color name of 1 to " + std::to_string(field) + " bytes in " + name +
+                                           "=, not \"" + value + "\", which has " + std::to_string(value.size()));
                 TitleItem item = item_of(name == "COLOR" ? TITLE_ITEM_COLOR : TITLE_ITEM_BACKGROUND);
                 std::memset(item.color.name, ' ', sizeof item.color.name);
                 std::memcpy(item.color.name, value.data(), value.size());

@@ -19,7 +19,7 @@ constexpr unsigned PLOTS = of(STATEMENT_CHOROMAP) | of(STATEMENT_SCATTER) | of(S
 enum TextPlace {
     IN_QUOTES,   // between double quotes, unescaped
     AS_WORD,     // where the template takes one word
-    IN_FIELD,    // in a field of `limit` characters, or read only that far
+    IN_FIELD,    // in a field of `limit` bytes, or read only that far
 };
 
 struct ProgramText {
@@ -84,12 +84,16 @@ bool text_fits(const ProgramText& p, const ParsedStatement* s, const char* text,
             issue_message(CATALOG_TERVO, MSG_WORD_TEXT_NOT_WORD, s->source_line, p.option, keyword, s->keyword,
                           text ? shown_length(text, n) : 0, text ? text : "");
             return false;
-        case IN_FIELD:
+        case IN_FIELD: {
             // Blanks at the end are not kept.
-            if (!text || trimmed_length(text, n) <= p.limit) return true;
+            const int32_t kept = text ? static_cast<int32_t>(trimmed_length(text, n)) : 0;
+            if (kept <= p.limit) return true;
+            // The length too, in bytes, as the limit is: a user counts
+            // characters, and a letter beyond ASCII takes two bytes or more.
             issue_message(CATALOG_TERVO, MSG_OPTION_TEXT_TOO_LONG, s->source_line, p.option, keyword, s->keyword,
-                          p.limit);
+                          p.limit, kept);
             return false;
+        }
     }
     return true;
 }

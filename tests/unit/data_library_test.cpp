@@ -435,6 +435,7 @@ TEST_F(DataTest, ViewsReadAnotherMember) {
     write("big.view", "from base where pop >= 5;\n");
     write("bigger.view", "FROM work.big\n  WHERE name ^= 'East'");
     write("all.view", "from base");
+    write("marked.view", "\xEF\xBB\xBF" "from base where pop >= 5;\n");   // saved with a byte-order mark
     struct Case {
         const char* member;
         const char* options;
@@ -444,6 +445,7 @@ TEST_F(DataTest, ViewsReadAnotherMember) {
         {"big", "", 2, {{"South", "40"}, {"East ", "5"}}},
         {"bigger", "", 1, {{"South", "40"}}},
         {"all", "where=(pop < 4)", 1, {{"North", "3"}}},
+        {"marked", "", 2, {{"South", "40"}, {"East ", "5"}}},
     };
     for (const Case& c : cases) {
         auto* d = open(c.member, c.options);
@@ -535,6 +537,14 @@ TEST_F(DataTest, MalformedInputIsAnErrorWithFileLineAndColumn) {
          {{"m.csv", "a,b\n1,x\n2,3\n4,y\n"}, {"m.vars.csv", "name,type\nb,num\n"}}, "m", "m.csv", 2, 3,
          "not a number"},
         {"view of a missing member", {{"v.view", "from nothere\n"}}, "v", "v.view", 1, 6, "cannot be opened"},
+        // A byte-order mark is no part of the first line's columns, for
+        // each reader that counts them.
+        {"view with a mark, of a missing member", {{"v.view", "\xEF\xBB\xBF" "from nothere\n"}}, "v", "v.view", 1,
+         6, "cannot be opened"},
+        {"member with a mark, then not UTF-8", {{"m.csv", "\xEF\xBB\xBF" "a\xFF\n1\n"}}, "m", "m.csv", 1, 2,
+         "not UTF-8"},
+        {"member with a mark, header without a name", {{"m.csv", "\xEF\xBB\xBF" "a,,c\n1,2,3\n"}}, "m", "m.csv", 1, 3,
+         "has no variable name"},
         {"view with a bad condition", {{"b.csv", "x\n1\n"}, {"v.view", "from b\nwhere y > 1\n"}}, "v", "v.view", 2,
          7, "no variable \"y\""},
         {"view that is not a view", {{"v.view", "select * from b\n"}}, "v", "v.view", 1, 1, "begins with"},
@@ -555,6 +565,14 @@ TEST_F(DataTest, MalformedInputIsAnErrorWithFileLineAndColumn) {
         EXPECT_NE(error().find(c.says), std::string::npos) << c.what << ": " << error();
         EXPECT_EQ(listing(dir_), before) << c.what;
     }
+}
+
+TEST_F(DataTest, ValuesTooLongForAnyVariableSayHowLong) {
+    write("m.csv", "a,b\nx," + std::string(32768, 'y') + "\nz," + std::string(40000, 'y') + "\n");
+    EXPECT_EQ(open("m"), nullptr);
+    EXPECT_NE(error().find("the values of b are longer than 32767 bytes: the longest has 40000. Shorten them"),
+              std::string::npos)
+        << error();
 }
 
 TEST_F(DataTest, MissingAndAmbiguousMembers) {

@@ -6,9 +6,13 @@
 #include <string>
 
 #include "core/numbers.h"
+#include "core/statements.h"
+#include "program/program.h"
+#include "titles/title_lines.h"
 #include "parser/grammar_view.h"
 #include "parser/lexer.h"
 #include "run/statement_parse.h"
+#include "run/titles.h"
 #include "test_host.h"
 
 namespace {
@@ -89,6 +93,17 @@ TEST(LanguageNumbers, WhereANumberEnds) {
     EXPECT_EQ(mh::number_end("-5", 1), 2u);
 }
 
+// A plain decimal is a number without its exponent.
+TEST(LanguageNumbers, WhereAPlainDecimalEnds) {
+    struct Case {
+        const char* text;
+        size_t end;
+    } cases[] = {
+        {"15", 2}, {"15.5", 4}, {"15.", 3}, {".5", 2}, {"1e1", 1}, {"2.5E-1", 3}, {".", 0}, {"x", 0}, {"", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(mh::decimal_end(c.text), c.end) << c.text;
+}
+
 class LexerNumbersTest : public HostTest {
 protected:
     void SetUp() override {
@@ -104,7 +119,7 @@ protected:
         mh::Lexer lexer(view_, text, 1);
         mh::Token t = lexer.next();
         value = t.number;
-        bool number = t.code == TOKEN_INT || t.code == TOKEN_NBR || t.code == TOKEN_TIME;
+        bool number = t.code == TOKEN_INT || t.code == TOKEN_NBR || t.code == TOKEN_TIME || t.code == TOKEN_DATETIME;
         return number && !t.bad && lexer.next().code == TOKEN_ENDJB;
     }
 
@@ -126,6 +141,39 @@ TEST_F(LexerNumbersTest, TheParserTakesTheSameNumbers) {
     EXPECT_EQ(value, 12 * 3600 + 30 * 60 + 15.5);
     EXPECT_FALSE(one_number("'12:30:0x10't", value));
     EXPECT_FALSE(one_number("'12:30:inf't", value));
+    // They are plain decimals: no exponent.
+    EXPECT_TRUE(one_number("'12:30:10.'t", value));
+    EXPECT_EQ(value, 12 * 3600 + 30 * 60 + 10);
+    EXPECT_TRUE(one_number("'01JAN1960:00:00:10.5'dt", value));
+    EXPECT_EQ(value, 10.5);
+    for (const char* t : {"'12:30:1e1't", "'12:30:1E+1't", "'12:30:1.5e0't", "'01JAN1960:00:00:1e1'dt"}) {
+        EXPECT_FALSE(one_number(t, value)) << t;
+    }
+}
+
+// The items of a TITLE statement take the same texts, as one word each.
+TEST_F(LexerNumbersTest, TitleItemsTakeTheSameNumbers) {
+    host().service<mh::TitleLines>();
+    const mh::HostStatementHandler* title = mh::find_host_statement("TITLE");
+    ASSERT_NE(title, nullptr);
+    for (const NumberCase& c : kCases) {
+        if (!c.lexer_too) continue;
+        for (const char* unit : {"", "pt"}) {
+            const std::string text = std::string("title pad=") + c.text + unit + " \"A\"";
+            mh::Program program;
+            mh::StatementContext ctx{host(), program, nullptr};
+            std::string error;
+            const bool taken = (*title)(ctx, mh::Statement{text, 1, 1}, error);
+            EXPECT_EQ(taken, c.number && c.value >= 0 && c.value <= 10000) << text << ": " << error;
+            if (!taken) continue;
+            int32_t number = 1, length = 0, item_bytes = 0;
+            const char* line_text = nullptr;
+            TitleItem* items = nullptr;
+            get_title_line('T', &number, &length, &line_text, &item_bytes, &items);
+            ASSERT_NE(items, nullptr) << text;
+            EXPECT_EQ(items[0].size.value, c.value) << text;
+        }
+    }
 }
 
 }  // namespace

@@ -83,8 +83,11 @@ TEST_F(DataTest, ColumnNamesFollowTheNamingRuleOfTheNameMode) {
         {"_id,Name_2,x9", false, ""},
         {"id,P;scatterplot x=LONG y=LAT", true, ""},
         {"id,my var", true, ""},
-        {"id,abcdefghijklmnopqrstuvwxyz0123456", false, "longer than 32 bytes"},
-        {"id,abcdefghijklmnopqrstuvwxyz 123456", true, "longer than 32 bytes"},
+        {"id,abcdefghijklmnopqrstuvwxyz0123456", false, "longer than 32 bytes: this one has 33."},
+        {"id,abcdefghijklmnopqrstuvwxyz 123456", true, "longer than 32 bytes: this one has 33."},
+        // Seventeen letters of two bytes each are 34 bytes.
+        {"id,\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4", true,
+         "longer than 32 bytes: this one has 34."},
         {"id,abcdefghijklmnopqrstuvwxyz012345", false, ""},
     };
     for (const Case& c : cases) {

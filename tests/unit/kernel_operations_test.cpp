@@ -36,6 +36,10 @@ TEST(CatalogText, PlaceholdersTakeTheirArguments) {
     EXPECT_EQ(expand("%D has %d rows", library, &member, 7), "DEMO.WORLD has 7 rows");
     EXPECT_EQ(expand("[%T] %s %g%%", 3, "abcdef", "x", 2.5), "[abc] x 2.5%");
     EXPECT_EQ(expand("name %N.", &member), "name WORLD.");
+    // %t shows the byte count of the last %T, and takes no argument itself.
+    EXPECT_EQ(expand("\"%T\" has %t bytes, more than %d", 6, "\xC3\xA4\xC3\xA4\xC3\xA4", 4), "\"\xC3\xA4\xC3\xA4\xC3\xA4\" has 6 bytes, more than 4");
+    EXPECT_EQ(expand("%t, then %T: %t", 2, "ab"), "0, then ab: 2");
+    EXPECT_EQ(expand("[%T] %t", 0, "x"), "[] 0");
 }
 
 TEST(CatalogText, RejectsMalformedLines) {
@@ -107,9 +111,27 @@ TEST(LogText, ControlCharactersAreShownEscaped) {
         {"a\xc2\x85" "b", false, "a\\u0085b"},
         {"\xc2\x9b" "31m\xc2\x80\xc2\x9f", true, "\\u009B31m\\u0080\\u009F"},
         {"x\xe2\x80\xa8y\xe2\x80\xa9", false, "x\\u2028y\\u2029"},
-        // Their neighbours are letters and stay as they are.
-        {"\x7e\xc2\xa0\xc2\xa9\xe2\x80\xa7\xe2\x80\xaa\xf0\x9f\x97\xba", false,
-         "\x7e\xc2\xa0\xc2\xa9\xe2\x80\xa7\xe2\x80\xaa\xf0\x9f\x97\xba"},
+        // The invisible format characters, which reorder or hide the text
+        // around them in a terminal: the directional embeddings, overrides
+        // and isolates, the marks, the zero-width characters and U+FEFF.
+        {"abc\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad\xe2\x80\xae" "cba", false,
+         "abc\\u202A\\u202B\\u202C\\u202D\\u202E" "cba"},
+        {"\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9 \xd8\x9c \xe1\xa0\x8e", true,
+         "\\u2066\\u2067\\u2068\\u2069 \\u061C \\u180E"},
+        {"a\xe2\x80\x8b\xe2\x80\x8c\xe2\x80\x8d\xe2\x80\x8e\xe2\x80\x8f" "b\xe2\x81\xa0\xe2\x81\xa4\xe2\x81\xaa\xe2\x81\xaf", false,
+         "a\\u200B\\u200C\\u200D\\u200E\\u200F" "b\\u2060\\u2064\\u206A\\u206F"},
+        {"\xef\xbb\xbfx\xef\xbf\xb9\xef\xbf\xbb", false, "\\uFEFFx\\uFFF9\\uFFFB"},
+        // Above U+FFFF, with all their digits: the tag characters, the
+        // musical and shorthand format controls.
+        {"\xf3\xa0\x80\x81\xf3\xa0\x81\x81\xf3\xa0\x81\xbf|\xf0\x9d\x85\xb3|\xf0\x9b\xb2\xa0|\xf0\x93\x90\xb0", false,
+         "\\U000E0001\\U000E0041\\U000E007F|\\U0001D173|\\U0001BCA0|\\U00013430"},
+        // Their neighbours are drawn and stay as they are: no-break space,
+        // copyright sign, hyphenation point, hair space, superscript zero,
+        // soft hyphen (drawn as a hyphen), the Arabic number sign that spans
+        // digits, the object replacement character, a map emoji and a
+        // variation selector past the tags.
+        {"\x7e\xc2\xa0\xc2\xa9\xe2\x80\xa7\xe2\x80\x8a\xe2\x81\xb0\xc2\xad\xd8\x80\xef\xbf\xbc\xf0\x9f\x97\xba\xf3\xa0\x84\x80", false,
+         "\x7e\xc2\xa0\xc2\xa9\xe2\x80\xa7\xe2\x80\x8a\xe2\x81\xb0\xc2\xad\xd8\x80\xef\xbf\xbc\xf0\x9f\x97\xba\xf3\xa0\x84\x80"},
         // A byte that is not part of a UTF-8 character (a lone 0x85 reads as
         // NEXT LINE in Latin-1) is shown as a byte; so are the bytes of an
         // encoded surrogate and a cut character.

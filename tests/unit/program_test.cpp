@@ -83,7 +83,12 @@ TEST(ProgramReader, AStatementThatDoesNotBeginWithANameIsKeptAndToldApart) {
         {"/* a */ */\n  proc   tervo mapdata=d.regions;",
          "begins with \"*/ proc tervo mapdata=d....\", not with a name; begin each statement with its keyword. "
          "This \"*/\" closes no comment."},
-        {"\"aaaaaaaaaaaaaaaaaaaaaa\xc3\xa4\xc3\xa4" "b\";", "begins with \"\"aaaaaaaaaaaaaaaaaaaaaa\xc3\xa4...\""},
+        // At most 24 bytes are shown, cut between characters: the first
+        // "\xc3\xa4" would end at byte 25.
+        {"\"aaaaaaaaaaaaaaaaaaaaaa\xc3\xa4\xc3\xa4" "b\";", "begins with \"\"aaaaaaaaaaaaaaaaaaaaaa...\""},
+        {"\"aaaaaaaaaaaaaaaaaaaaa\xc3\xa4\xc3\xa4" "b\";", "begins with \"\"aaaaaaaaaaaaaaaaaaaaa\xc3\xa4...\""},
+        // Blanks after the first 24 bytes are no more text.
+        {"@aaaaaaaaaaaaaaaaaaaaaaa   ;", "begins with \"@aaaaaaaaaaaaaaaaaaaaaaa\", not"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statement);
@@ -142,6 +147,9 @@ TEST(ProgramReader, TextThatIsNotUtf8IsAnErrorNamingLineAndColumn) {
         {"encoded surrogate", "title '\xED\xA0\x80';", "ERROR: dir/p.prog, line 1, column 8: the file is not UTF-8"},
         {"NUL byte", std::string("title 'a\0';", 11), "ERROR: dir/p.prog, line 1, column 9: the file holds a NUL byte."},
         {"letters of two to four bytes and C1 controls", "title \"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x97\xBA\xC2\x85\";", ""},
+        // A byte-order mark is no part of the first line's columns.
+        {"after a byte-order mark", "\xEF\xBB\xBFtitle 'caf\xE9';",
+         "ERROR: dir/p.prog, line 1, column 11: the file is not UTF-8 text here."},
     };
     for (const Case& c : cases) {
         mh::Program p;
@@ -153,6 +161,25 @@ TEST(ProgramReader, TextThatIsNotUtf8IsAnErrorNamingLineAndColumn) {
             EXPECT_TRUE(p.items.empty()) << c.what;
         }
     }
+}
+
+// Editors that save UTF-8 may begin the file with a byte-order mark; the
+// program is read as if it were not there, and only there.
+TEST(ProgramReader, AByteOrderMarkAtTheStartIsSkipped) {
+    mh::Program p = parse("\xEF\xBB\xBFlibrary d \"data\";\nproc tervo mapdata=d.m;\nrun;\n");
+    ASSERT_EQ(p.items.size(), 2u);
+    EXPECT_EQ(p.items[0].global.text, "library d \"data\"");
+    EXPECT_EQ(p.items[0].global.first_line, 1);
+    EXPECT_EQ(p.lines.at(0), "library d \"data\";");   // the echo shows no mark
+    EXPECT_EQ(p.items[1].step.first_line, 2);
+
+    // Anywhere else it is a character of the text, not a mark to skip.
+    mh::Program q = parse("title 'a';\n\xEF\xBB\xBFtitle2 'b';\n");
+    ASSERT_EQ(q.items.size(), 2u);
+    EXPECT_EQ(mh::first_word(q.items[1].global.text), "");
+    EXPECT_NE(mh::not_a_name_error(q.items[1].global).find("begins with \"\xEF\xBB\xBFtitle2 'b'\""), std::string::npos);
+    mh::Program r = parse("\xEF\xBB\xBF\xEF\xBB\xBFtitle 'a';");
+    EXPECT_EQ(mh::first_word(r.items.at(0).global.text), "");
 }
 
 TEST(ProgramReader, UnreadableFileIsAnError) {
@@ -169,6 +196,21 @@ TEST(ProgramReader, HostTokens) {
     EXPECT_EQ(texts, (std::vector<std::string>{"title2", "justify", "=", "left", "height", "=", "12pt", "it\"s",
                                                "a'b", "x.y", ";"}));
     EXPECT_EQ(t[7].kind, mh::HostToken::String);
+    // A number is one word as the language writes it, its exponent's sign
+    // and a unit after it included; a sign stands only in front.
+    struct Case {
+        const char* text;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"2.5e-1pt 1e+1 1E+2 -1e-2 .5e3in", {"2.5e-1pt", "1e+1", "1E+2", "-1e-2", ".5e3in"}},
+        {"2e 1e+ 1e-pt 2em", {"2e", "1e", "+", "1e", "-pt", "2em"}},
+        {"a-b 800x600 1.2.3 5- --5", {"a", "-b", "800x600", "1.2.3", "5", "-", "-", "-5"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> words;
+        for (auto& k : mh::host_tokens(c.text)) words.push_back(k.text);
+        EXPECT_EQ(words, c.words) << c.text;
+    }
     // Whether a token follows the one before it without a blank.
     auto p = mh::host_tokens("a=kav* x *");
     std::vector<bool> joined;

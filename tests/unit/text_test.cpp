@@ -265,6 +265,34 @@ TEST_F(HostTest, TextServicesSearch) {
         EXPECT_EQ(services->search(services, c.text, c.length, c.pattern, c.pattern_length), c.expected) << c.text;
 }
 
+// The host's comparison reads characters as every other reader of UTF-8 in
+// minihost does: a byte that begins no character (an encoded surrogate, an
+// overlong form, a cut sequence) is a byte of its own, equal only to itself.
+TEST_F(HostTest, EqualIgnoringCaseInUtf8) {
+    struct Case {
+        std::string a, b;
+        int32_t equal;
+    } cases[] = {
+        {"Stra\xC3\x9F" "e", "STRA\xC3\x9F" "E", 1},
+        {"\xC3\xA4pfel", "\xC3\x84PFEL", 1},                       // a umlaut
+        {"\xCE\xB1\xCF\x82", "\xCE\x91\xCE\xA3", 1},                 // alpha, final sigma
+        {"\xD0\xB6", "\xD0\x96", 1},                               // Cyrillic zhe
+        {"\xC3\xA4", "a", 0},
+        {"\xED\xA0\x80", "\xED\xA0\x80", 1},                       // the same bytes
+        {"\xED\xA0\x80", "\xED\xA0\x81", 0},
+        {"\xE0\x80\xAF", "/", 0},                                 // overlong "/"
+        {"\xC3", "\xC3\xA4", 0},                                   // cut at the end
+        {"\xC3", "\xC3", 1},
+        {"ab", "abc", 0},
+        {"", "", 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(equal_ignore_case_multibyte(c.a.data(), static_cast<int64_t>(c.a.size()), c.b.data(),
+                                              static_cast<int64_t>(c.b.size())),
+                  c.equal)
+            << c.a << " / " << c.b;
+}
+
 TEST(FindInNameTable, Cases) {
     // Ten 8-byte entries in ascending padded order, 12 bytes apart.
     const char* names[] = {"AQUA", "BLACK", "BLUE", "BROWN", "CYAN", "GRAY", "GREEN", "RED", "WHITE", "YELLOW"};

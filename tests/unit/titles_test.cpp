@@ -597,6 +597,45 @@ TEST_F(TitlesTest, StatementItems) {
     EXPECT_EQ(l.items[2].size.value, 1.5);
 }
 
+// The sizes and the border read the language's numbers, exponents
+// included, with the unit attached or as the next word.
+TEST_F(TitlesTest, ItemsTakeNumbersWithExponents) {
+    struct Case {
+        const char* statement;
+        char kind;
+        double value;
+        char unit;   // 0: the item has none (BORDER=)
+    } cases[] = {
+        {"title height=2.5e-1 \"A\"", TITLE_ITEM_HEIGHT, 0.25, ' '},
+        {"title height=1e+1pt \"A\"", TITLE_ITEM_HEIGHT, 10, TITLE_UNIT_PT},
+        {"title height=1E+2 pt \"A\"", TITLE_ITEM_HEIGHT, 100, TITLE_UNIT_PT},
+        {"title height=1e2pt \"A\"", TITLE_ITEM_HEIGHT, 100, TITLE_UNIT_PT},
+        {"title height=5e-1em \"A\"", TITLE_ITEM_HEIGHT, 0.5, TITLE_UNIT_EM},
+        {"title pad=2.5E-1pct \"A\"", TITLE_ITEM_PAD, 0.25, TITLE_UNIT_PCT},
+        {"title space=.5e1 cm \"A\"", TITLE_ITEM_SPACE, 5, TITLE_UNIT_CM},
+        {"title space=1e-400 \"A\"", TITLE_ITEM_SPACE, 0, ' '},
+        {"title border=1e+1 \"A\"", TITLE_ITEM_BORDER, 10, 0},
+        {"title border=1E1 \"A\"", TITLE_ITEM_BORDER, 10, 0},
+        {"title border=25e-1 \"A\"", TITLE_ITEM_BORDER, 0, 0},   // 2.5: no whole number
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        bool whole = c.kind != TITLE_ITEM_BORDER || c.value > 0;
+        ASSERT_EQ(statement(c.statement, &error), whole) << c.statement << ": " << error;
+        if (!whole) continue;
+        Line l = get('T', 1);
+        ASSERT_GE(l.item_bytes, 2 * TITLE_ITEM_BYTES) << c.statement;
+        EXPECT_EQ(l.items[0].kind, c.kind) << c.statement;
+        if (c.kind == TITLE_ITEM_BORDER) {
+            EXPECT_EQ(l.items[0].border.value, static_cast<int32_t>(c.value)) << c.statement;
+        } else {
+            EXPECT_EQ(l.items[0].size.value, c.value) << c.statement;
+            EXPECT_EQ(l.items[1].kind, TITLE_ITEM_UNIT) << c.statement;
+            EXPECT_EQ(l.items[1].unit.letter, c.unit) << c.statement;
+        }
+    }
+}
+
 TEST_F(TitlesTest, StatementErrorsChangeNothing) {
     struct Case {
         const char* statement;
@@ -605,7 +644,9 @@ TEST_F(TitlesTest, StatementErrorsChangeNothing) {
         {"title11 \"x\"", "numbered 1 to 10"},
         {"footnote0 \"x\"", "numbered 1 to 10"},
         {"title2 justify=middle \"x\"", "JUSTIFY=LEFT, CENTER or RIGHT"},
-        {"title color=averyveryverylongname \"x\"", "1 to 16 characters"},
+        {"title color=averyveryverylongname \"x\"", "1 to 16 bytes in COLOR=, not \"averyveryverylongname\", which has 21"},
+        // Counted in bytes: nine letters of two bytes each are 18.
+        {"title bcolor=\"\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\" \"x\"", "1 to 16 bytes in BCOLOR=, not \"\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\", which has 18"},
         {"title height=2px \"x\"", "unit \"px\""},
         {"title height=-1 \"x\"", "takes a number above 0, at most 10000 in HEIGHT=, not \"-1\""},
         {"title height=0 \"x\"", "a number above 0, at most 10000 in HEIGHT="},
@@ -626,6 +667,13 @@ TEST_F(TitlesTest, StatementErrorsChangeNothing) {
         {"title height=\" 12\" \"x\"", "in HEIGHT=, not \" 12\""},
         {"title border=\" 2\" \"x\"", "in BORDER=, not \" 2\""},
         {"title height=12.5.1pt \"x\"", "in HEIGHT=, not \"12.5.1pt\""},
+        // An "e" without digits after it is no exponent, but a unit.
+        {"title height=2e \"x\"", "does not know the unit \"e\" in HEIGHT="},
+        {"title pad=1e+ \"x\"", "does not know the unit \"e\" in PAD="},
+        {"title space=1e-pt \"x\"", "does not know the unit \"e\" in SPACE="},
+        {"title border=1e+ \"x\"", "takes a whole number from 0 to 100 in BORDER=, not \"1e\""},
+        {"title border=2.5e-1 \"x\"", "takes a whole number from 0 to 100 in BORDER=, not \"2.5e-1\""},
+        {"title height=1e5pt \"x\"", "at most 10000 in HEIGHT=, not \"1e5pt\""},
         {"title shadow=2 \"x\"", "SHADOW="},
         {"title underline \"x\"", "underline"},
         {"title height= \"x\"", "not \"x\""},

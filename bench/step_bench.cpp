@@ -2,11 +2,13 @@
 // a bare one-pass parse of the same files, paired in one run, and prints
 // each ratio and peak memory against the limits we hold minihost to. Then
 // it times the paths whose cost once grew faster than their input, each at
-// two sizes, with its growth.
+// two sizes, with its growth. Last, the picture's cost in instructions
+// (callgrind): a CHOROMAP step with and without its picture, and scatter
+// markers at two sizes with the growth of what drawing them costs.
 //
 //   step_bench --minihost PATH --map MAP.csv --dir DIR [--rows N[,N...]] [--runs R]
 //              [--group-rows N,N] [--legend-plots N,N] [--rattrmap-columns N,N]
-//              [--dattrmap-colors N,N]
+//              [--dattrmap-colors N,N] [--picture-rows N,N|none]
 //   step_bench parse FILE...      the reference: one read, one pass, a checksum
 //
 // Every step and every reference runs as a process of its own, so that each
@@ -126,13 +128,15 @@ struct Outcome {
     int status = 0;
 };
 
-Outcome run(const std::vector<std::string>& args) {
+// Runs `args` with its output thrown away (its errors into `errors` when given).
+Outcome run(const std::vector<std::string>& args, const std::string& errors = "") {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (!errors.empty()) posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     Outcome o;
     auto start = std::chrono::steady_clock::now();
     pid_t pid;
@@ -181,6 +185,88 @@ void print_growth(const std::string& title, const std::vector<int64_t>& sizes, c
     std::printf("  growth of %s from %lld to %lld %s: wall %.2fx, user %.2fx (n log n: %.2fx): %s\n", title.c_str(),
                 static_cast<long long>(sizes.front()), static_cast<long long>(sizes.back()), unit,
                 wall.back() / wall.front(), growth, bound, growth <= bound ? "met" : "not met");
+}
+
+// ------------------------------------------------------------ the picture
+
+// Places spread over the world, seeded.
+void write_points(const std::string& path, int64_t rows) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+    std::fputs("lon,lat\n", f);
+    uint64_t seed = 0x2545F4914F6CDD1Dull;
+    for (int64_t i = 0; i < rows; ++i) {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        std::fprintf(f, "%.4f,%.4f\n", static_cast<double>(seed % 3600000) / 10000 - 180,
+                     static_cast<double>((seed >> 32) % 1600000) / 10000 - 80);
+    }
+    std::fclose(f);
+}
+
+// The instructions a run of minihost executes, as callgrind counts them
+// (the same on any machine); -1 when the run fails.
+double instructions(std::vector<std::string> args, const std::string& dir) {
+    const std::string errors = dir + "/callgrind.txt";
+    args.insert(args.begin(), {"/usr/bin/valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"});
+    if (run(args, errors).status != 0) return -1;
+    std::ifstream in(errors);
+    std::string line;
+    while (std::getline(in, line))
+        if (size_t at = line.find("Collected : "); at != std::string::npos) return std::atof(line.c_str() + at + 12);
+    return -1;
+}
+
+// The picture's cost: the instructions of a step with its picture against
+// the same step with --no-picture, over the world map with a response of
+// `rows` rows, and the growth of the cost of drawing scatter markers from
+// the first of `marker_rows` to the last. True when both limits hold.
+bool picture_costs(const std::string& minihost, const std::string& dir, int64_t rows,
+                   const std::vector<int64_t>& marker_rows) {
+    std::printf("\n%-34s %9s %14s %14s %7s %6s\n", "picture (callgrind)", "rows", "no picture", "picture", "ratio",
+                "limit");
+    const std::string prog = dir + "/picture.prog", out = dir + "/picture-out";
+    auto both = [&](const std::string& program, double& without, double& with) {
+        write_file(prog, program);
+        without = instructions({minihost, "run", prog, "--out", out, "--no-picture"}, dir);
+        with = instructions({minihost, "run", prog, "--out", out}, dir);
+        return without > 0 && with > 0;
+    };
+    bool ok = true;
+    double without = 0, with = 0;
+    const std::string head = "library b \"" + dir + "\";\nproc tervo ";
+    if (!both(head + "mapdata=b.world mapresponsedata=b.resp_" + std::to_string(rows) +
+                  " noautolegend;\n  choromap val / mapid=id;\nrun;\n",
+              without, with))
+        return std::printf("CHOROMAP continuous: FAILED (see %s)\n", prog.c_str()), false;
+    double ratio = with / without;
+    ok = ok && ratio <= 1.25;
+    std::printf("%-34s %9lld %14.0f %14.0f %6.3fx %6.2f  %s\n", "CHOROMAP continuous", static_cast<long long>(rows),
+                without, with, ratio, 1.25, ratio <= 1.25 ? "met" : "not met");
+    std::vector<double> costs;
+    for (int64_t n : marker_rows) {
+        const std::string member = "points_" + std::to_string(n);
+        if (!fs::exists(dir + "/" + member + ".csv")) write_points(dir + "/" + member + ".csv", n);
+        if (!both(head + "plotdata=b." + member + " noautolegend;\n  openstreetmap;\n  scatter x=lon y=lat;\nrun;\n",
+                  without, with))
+            return std::printf("SCATTER markers: FAILED (see %s)\n", prog.c_str()), false;
+        costs.push_back(with - without);
+        std::printf("%-34s %9lld %14.0f %14.0f %6.3fx %6s\n", "SCATTER markers", static_cast<long long>(n), without,
+                    with, with / without, "-");
+    }
+    if (costs.size() >= 2) {
+        double growth = costs.back() / costs.front(),
+               limit = 1.1 * static_cast<double>(marker_rows.back()) / static_cast<double>(marker_rows.front());
+        ok = ok && growth <= limit;
+        std::printf("  growth of the markers' picture cost from %lld to %lld rows: %.2fx (limit %.2fx): %s\n",
+                    static_cast<long long>(marker_rows.front()), static_cast<long long>(marker_rows.back()), growth,
+                    limit, growth <= limit ? "met" : "not met");
+    }
+    return ok;
 }
 
 struct Step {
@@ -280,7 +366,7 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "parse") == 0) return parse_files(argc - 2, argv + 2);
     std::string minihost, map, dir, rows_text = "1000000,5000000", group_text = "10000,100000",
                                     legend_text = "400,4000", rattrmap_text = "1000,4000",
-                                    dattrmap_text = "20000,80000";
+                                    dattrmap_text = "20000,80000", picture_text = "1000000,2000000";
     int runs = 5;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i];
@@ -293,12 +379,13 @@ int main(int argc, char** argv) {
         else if (a == "--legend-plots") legend_text = argv[i + 1];
         else if (a == "--rattrmap-columns") rattrmap_text = argv[i + 1];
         else if (a == "--dattrmap-colors") dattrmap_text = argv[i + 1];
+        else if (a == "--picture-rows") picture_text = argv[i + 1];
     }
     if (minihost.empty() || map.empty() || dir.empty()) {
         std::fprintf(stderr,
                      "usage: step_bench --minihost PATH --map MAP.csv --dir DIR [--rows N,N] [--runs R]\n"
                      "                  [--group-rows N,N] [--legend-plots N,N] [--rattrmap-columns N,N]\n"
-                     "                  [--dattrmap-colors N,N]\n");
+                     "                  [--dattrmap-colors N,N] [--picture-rows N,N|none]\n");
         return 2;
     }
     std::vector<int64_t> rows = sizes_of(rows_text);
@@ -357,7 +444,7 @@ int main(int argc, char** argv) {
             for (const std::string& f : files) input += static_cast<double>(fs::file_size(f));
             std::vector<std::string> ref_args = {self, "parse"};
             ref_args.insert(ref_args.end(), files.begin(), files.end());
-            const std::vector<std::string> step_args = {minihost, "run", prog_path, "--out", out_dir};
+            const std::vector<std::string> step_args = {minihost, "run", prog_path, "--out", out_dir, "--no-picture"};
             fs::remove_all(out_dir);
 
             std::vector<double> ratios, user_ratios, ref_times, step_times, ref_users, step_users;
@@ -417,7 +504,7 @@ int main(int argc, char** argv) {
             double peak = 0;
             bool failed = false;
             for (int r = 0; r < runs; ++r) {
-                Outcome o = run({minihost, "run", prog_path, "--out", out_dir});
+                Outcome o = run({minihost, "run", prog_path, "--out", out_dir, "--no-picture"});
                 if (failed_run(o)) failed = true;
                 walls.push_back(o.seconds);
                 users.push_back(o.user);
@@ -433,5 +520,6 @@ int main(int argc, char** argv) {
         }
         if (fastest_user.size() == path.sizes.size()) print_growth(path.title, path.sizes, fastest_wall, fastest_user, path.unit);
     }
+    if (picture_text != "none" && !picture_costs(minihost, dir, rows.front(), sizes_of(picture_text))) ++failures;
     return failures ? 1 : 0;
 }

@@ -23,7 +23,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: minihost run PROGRAM [--lib NAME=DIR]... [--out DIR] [--registry FILE] [--display]\n"
-    "                            [--message-ids] [--fail-alloc N] [--module PATH]\n"
+    "                            [--message-ids] [--fail-alloc N] [--module PATH] [--no-picture]\n"
     "       minihost version [--module PATH]\n";
 
 int usage_error(const std::string& why) {
@@ -114,6 +114,8 @@ int run_command(int argc, char** argv) {
             module_path = v;
         } else if (a == "--display") {
             settings.display = true;
+        } else if (a == "--no-picture") {
+            settings.picture = false;
         } else if (a == "--message-ids") {
             settings.message_ids = true;
         } else if (a == "--fail-alloc") {

@@ -41,7 +41,7 @@ printf 'title "never echoed";\n' >"$tmp/p.prog"
 while IFS='|' read -r args want says; do
   says=${says//TMP/$(cd "$tmp" && pwd -P)}
   # shellcheck disable=SC2086
-  (cd "$tmp" && "$minihost" run p.prog --out "$tmp/out" $args) >"$tmp/out.txt" 2>"$tmp/err"
+  (cd "$tmp" && "$minihost" run p.prog --out "$tmp/results" $args) >"$tmp/out.txt" 2>"$tmp/err"
   status=$?
   why=""
   [ "$status" = "$want" ] || why="$why; exit status $status, expected $want"
@@ -79,7 +79,14 @@ while IFS='|' read -r out says holds; do
   why=""
   [ "$status" = 1 ] || why="$why; exit status $status, expected 1"
   grep -qxF -- "$says" "$tmp/out.txt" || why="$why; the log lacks: $says"
-  [ "$(grep -c '^ERROR:' "$tmp/out.txt")" = 1 ] || why="$why; not exactly one ERROR"
+  [ "$(grep -c '^ERROR: The renderer' "$tmp/out.txt")" = 1 ] || why="$why; not exactly one ERROR of the renderer"
+  if [ -z "$holds" ]; then
+    # No folder there, so no results page either: one ERROR says so.
+    [ "$(grep -c "^ERROR: The results page $out/index.html cannot be written: " "$tmp/out.txt")" = 1 ] ||
+      why="$why; not exactly one ERROR of the results page"
+  else
+    ! grep -q '^ERROR: The results page' "$tmp/out.txt" || why="$why; the results page was not written"
+  fi
   ! grep -q 'host service failed' "$tmp/out.txt" || why="$why; a raw host status is logged"
   grep -qxF 'NOTE: Step 1 (TERVO) ended with return code 112.' "$tmp/out.txt" || why="$why; the return code is not 112"
   got=$( (cd "$tmp/g" && [ -d "$out" ] && ls -A "$out" | tr '\n' ' ') )
@@ -88,8 +95,8 @@ while IFS='|' read -r out says holds; do
 done <<'CASES'
 afile|ERROR: The renderer cannot write afile/tervo-1.tmpl: afile is not a folder. Give --out a folder that minihost can write.|
 afile/sub/deeper|ERROR: The renderer cannot write afile/sub/deeper/tervo-1.tmpl: afile is not a folder. Give --out a folder that minihost can write.|
-full-tmpl|ERROR: The renderer cannot write full-tmpl/tervo-1.tmpl: it is a symbolic link. minihost writes a graph's files only over files it wrote itself; move that file away, or give --out another folder.|tervo-1.tmpl 
-full-json|ERROR: The renderer cannot write full-json/tervo-1.json: it is a symbolic link. minihost writes a graph's files only over files it wrote itself; move that file away, or give --out another folder.|tervo-1.json 
+full-tmpl|ERROR: The renderer cannot write full-tmpl/tervo-1.tmpl: it is a symbolic link. minihost writes a graph's files only over files it wrote itself; move that file away, or give --out another folder.|index.html tervo-1.tmpl 
+full-json|ERROR: The renderer cannot write full-json/tervo-1.json: it is a symbolic link. minihost writes a graph's files only over files it wrote itself; move that file away, or give --out another folder.|index.html tervo-1.json 
 CASES
 # A write that fails half-way (here: no file may grow) takes the file back.
 mkdir -p "$tmp/g/small"

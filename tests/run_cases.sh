@@ -5,6 +5,10 @@
 # A case folder holds:
 #   program.prog       the program (run from the case folder)
 #   args               optional: extra minihost arguments, one line
+#
+# Only the cases named picture_* draw their pictures (the others run with
+# --no-picture, which keeps the run quick); each of those must write a
+# tervo-K.png beside each template, unless the log says why it cannot.
 #   expected.tmpl      optional: the expected template of graph 1 (tervo-1.tmpl)
 #   expected-K.tmpl    optional: the expected template of graph K
 #   expected.ids       optional: message ids ([cat/num]) the log must show, one a line, in order
@@ -34,6 +38,7 @@ for dir in "${dirs[@]}"; do
   out=$(mktemp -d)
   args=""
   [ -f "$dir/args" ] && args=$(cat "$dir/args")
+  case "$name" in picture_*) ;; *) args="--no-picture $args" ;; esac
   # shellcheck disable=SC2086
   (cd "$dir" && "$minihost" run program.prog --out "$out" --message-ids $args) >"$out/log.txt" 2>&1
   status=$?
@@ -68,6 +73,14 @@ for dir in "${dirs[@]}"; do
       why="$why; template $k was written, but the case expects none"
     fi
   done
+  case "$name" in picture_*)
+    for got in "$out"/tervo-*.tmpl; do
+      k=$(basename "$got" .tmpl); k=${k#tervo-}
+      [ -f "$got" ] && [ ! -f "${got%.tmpl}.png" ] &&
+        ! grep -q "ERROR: The picture of graph $k cannot be drawn" "$out/log.txt" &&
+        why="$why; no picture beside $(basename "$got")"
+    done ;;
+  esac
   if grep -q 'block(s) of the default allocator unfreed' "$out/log.txt"; then why="$why; blocks were left unfreed"; fi
   if grep -q 'is not offered by minihost' "$out/log.txt"; then why="$why; a host operation is not offered"; fi
   if grep -q 'statement refers to the column ' "$out/log.txt"; then why="$why; a column reference is not resolved"; fi

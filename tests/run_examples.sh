@@ -2,7 +2,7 @@
 # Runs every example program (examples/*.prog)
 # through minihost and fails when one ends with a non-zero exit status, logs
 # an ERROR line, refers to a column that its data does not bind, or needs a
-# host operation that minihost does not offer.
+# host operation that minihost does not offer, or draws no picture.
 set -u
 minihost=$(realpath "$1")
 examples=$(realpath "$2")
@@ -20,6 +20,7 @@ for prog in "$examples"/*.prog; do
   grep -q 'statement refers to the column' "$out/log.txt" && why="$why; a column reference is not resolved"
   grep -q 'is not offered by minihost' "$out/log.txt" && why="$why; a host operation is not offered"
   ls "$out"/tervo-*.tmpl >/dev/null 2>&1 || why="$why; no template was written"
+  ls "$out"/tervo-*.png >/dev/null 2>&1 || why="$why; no picture was drawn"
   record_result "$name" "$why" "$out/log.txt"
   rm -rf "$out"
 done

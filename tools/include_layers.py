@@ -13,7 +13,7 @@ minihost's folders stand in levels; a file may include its own folder and
 the levels below its own, never a folder beside it or above it:
 
     main.cpp -> program -> {display, graph, loader, parser, titles}
-             -> {data, kernel, objects, text} -> core
+             -> picture -> {data, kernel, objects, text} -> core
 
 minihost sees the module only through its boundary records, so a file of
 minihost/ may include nothing of module/ outside module/host/; any level may
@@ -30,7 +30,7 @@ import sys
 ORDER = ["entry", "run", "legends", "plots", "step", "color", "text", "host"]
 RANK = {name: i for i, name in enumerate(ORDER)}
 # "" is minihost/ itself, where main.cpp stands.
-HOST_LEVELS = [[""], ["program"], ["display", "graph", "loader", "parser", "titles"],
+HOST_LEVELS = [[""], ["program"], ["display", "graph", "loader", "parser", "titles"], ["picture"],
                ["data", "kernel", "objects", "text"], ["core"]]
 HOST_RANK = {name: i for i, level in enumerate(HOST_LEVELS) for name in level}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')

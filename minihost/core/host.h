@@ -136,6 +136,7 @@ struct HostSettings {
     long fail_alloc = 0;         // --fail-alloc N: the N-th host allocation fails; 0: none
     std::vector<std::pair<std::string, std::string>> libraries;  // --lib NAME=DIR, in order
     std::string out_dir = "out"; // --out DIR: what the renderer writes
+    bool picture = true;         // --no-picture: no tervo-K.png is drawn
     std::string registry_file;   // --registry FILE
 };
 

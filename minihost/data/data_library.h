@@ -87,6 +87,11 @@ bool check_by_order(Host& host, const void* handle);
 // observation of WORK.PTS meets its WHERE= condition.").
 std::vector<std::string> data_sets_without_observations(Host& host);
 
+// A value shown in a format text such as COMMA8.2 or $12. (`text` null for
+// a number); false when minihost has no such format or the value is not
+// of its type. `out` has no leading or trailing blanks.
+bool format_value_text(const std::string& format, double value, const std::string* text, std::string& out);
+
 // Reads the next record (null at the end) and starts again from the first.
 const unsigned char* read_next_record(DataSet* data);
 void rewind_dataset(DataSet* data);

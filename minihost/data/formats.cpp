@@ -4,12 +4,14 @@
 // asterisks.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "core/host.h"
 #include "core/operations.h"
 #include "core/options.h"
+#include "core/text.h"
 #include "data/data_set.h"
 
 namespace {
@@ -205,4 +207,34 @@ extern "C" int32_t mh_format_character_value(const char* value, int32_t length, 
         for (int32_t i = 0; i < n; ++i)
             if (field[i] >= 'a' && field[i] <= 'z') field[i] = static_cast<char>(field[i] - 'a' + 'A');
     return mh::DATA_OK;
+}
+
+bool mh::format_value_text(const std::string& format, double value, const std::string* text, std::string& out) {
+    // NAME, then the width and ".decimals" as a format text writes them.
+    std::string u = upper_text(format);
+    size_t digits = u.find_first_of("0123456789.");
+    const FormatDef* f = by_name(u.substr(0, digits));
+    if (!f || (f->type == FORMAT_CHARACTER) != (text != nullptr)) return false;
+    int32_t width = f->default_width, decimals = 0;
+    if (digits != std::string::npos) {
+        const char* p = u.c_str() + digits;
+        char* end = nullptr;
+        long w = std::strtol(p, &end, 10);
+        if (end != p) width = static_cast<int32_t>(w);
+        if (*end == '.') {
+            p = end + 1;
+            long d = std::strtol(p, &end, 10);
+            if (end != p) decimals = static_cast<int32_t>(d);
+        }
+        if (*end != '\0') return false;
+    }
+    if (width < f->min_width || width > f->max_width || decimals < 0 || decimals > 31) return false;
+    std::string field(static_cast<size_t>(width), ' ');
+    int32_t status = text ? mh_format_character_value(text->data(), static_cast<int32_t>(text->size()), f->id,
+                                                      field.data(), width)
+                          : mh_format_numeric_value(value, width, decimals, f->id, field.data());
+    if (status != mh::DATA_OK) return false;
+    size_t first = field.find_first_not_of(' '), last = field.find_last_not_of(' ');
+    out = first == std::string::npos ? "" : field.substr(first, last - first + 1);
+    return true;
 }

@@ -8,60 +8,16 @@
 #include "core/operations.h"
 #include "core/text.h"
 #include "graph/template_compiler.h"
+#include "picture/template_tokens.h"
 #include "data_records.h"
 
 namespace mh {
 
 namespace {
 
-struct Token {
-    enum Kind { Word, NameLiteral, Number, Quoted, Punct } kind;
-    std::string text;   // a name literal's name without its quotes
-};
+using Token = TemplateToken;
 
-std::vector<Token> tokenize(const std::string& s) {
-    std::vector<Token> out;
-    size_t i = 0;
-    while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (std::isspace(c)) {
-            ++i;
-        } else if (c == '"') {
-            size_t close = s.find('"', i + 1);
-            if (close == std::string::npos) close = s.size() - 1;
-            out.push_back({Token::Quoted, s.substr(i + 1, close - i - 1)});
-            i = close + 1;
-        } else if (c == '\'') {
-            std::string name;
-            i = read_quoted(s, i, name) + 1;
-            if (i < s.size() && (s[i] == 'n' || s[i] == 'N')) {
-                ++i;
-                out.push_back({Token::NameLiteral, name});
-            } else {
-                out.push_back({Token::Quoted, name});
-            }
-        } else if (std::isdigit(c) || ((c == '-' || c == '+' || c == '.') && i + 1 < s.size() &&
-                                       (std::isdigit(static_cast<unsigned char>(s[i + 1])) || s[i + 1] == '.'))) {
-            size_t k = i + 1;
-            while (k < s.size() && (std::isalnum(static_cast<unsigned char>(s[k])) || s[k] == '.' || s[k] == '-' ||
-                                    s[k] == '+'))
-                ++k;
-            out.push_back({Token::Number, s.substr(i, k - i)});
-            i = k;
-        } else if (std::isalnum(c) || c == '_') {
-            size_t k = i;
-            while (k < s.size() && (std::isalnum(static_cast<unsigned char>(s[k])) || s[k] == '_' || s[k] == '.' ||
-                                    s[k] == ':'))
-                ++k;
-            out.push_back({Token::Word, s.substr(i, k - i)});
-            i = k;
-        } else {
-            out.push_back({Token::Punct, std::string(1, static_cast<char>(c))});
-            ++i;
-        }
-    }
-    return out;
-}
+std::vector<Token> tokenize(const std::string& s) { return tokenize_template_statement(s); }
 
 bool is_plot_statement(const std::string& keyword) {
     static const std::set<std::string> plots = {"SCATTERPLOT", "SERIESPLOT", "BUBBLEPLOT", "TEXTPLOT",

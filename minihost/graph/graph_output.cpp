@@ -2,6 +2,7 @@
 
 #include "graph/column_check.h"
 #include "graph/json_text.h"
+#include "graph/template_compiler.h"
 
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "core/protected_files.h"
 #include "core/text.h"
 #include "data/data_library.h"
+#include "picture/picture.h"
 #include "data_records.h"
 
 namespace mh {
@@ -81,6 +83,24 @@ std::string folder_failure(const std::filesystem::path& dir, const std::error_co
 void remove_written(const std::filesystem::path& path) {
     std::error_code ec;
     if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec))) std::filesystem::remove(path, ec);
+}
+
+// What graph K's picture is drawn from: the template's statements and the
+// request's data and output settings.
+PictureRequest picture_request(Host& host, const GraphRequest& request, int k) {
+    PictureRequest p;
+    p.number = k;
+    CompiledTemplate compiled;
+    std::string why;
+    if (compile_template_text(request.template_text, compiled, why))
+        for (const TemplateStatement& st : compiled.statements) p.statements.push_back(st.text);
+    p.dynamics = request.dynamics;
+    p.data.map_data = request.map_data;
+    for (const GraphSource& s : request.sources) p.data.sources.emplace_back(s.name, s.handle);
+    OutputSettings& settings = host.service<OutputSettings>();
+    p.format = settings.image_format();
+    p.sizes = settings.sizes();
+    return p;
 }
 
 }  // namespace
@@ -220,6 +240,7 @@ int32_t render_graph_request(Host& host, const GraphRequest& request) {
         return OUTPUT_NOT_WRITTEN;
     }
     settings.rendered = k;
+    settings.descriptions.push_back(request.description);
     // Also under another name (a hard link) they are the graph's.
     for (const std::filesystem::path& written : {tmpl, json})
         host.service<ProtectedFiles>().add_file(written.string(), graph_file_what(written.filename().string()));
@@ -228,6 +249,7 @@ int32_t render_graph_request(Host& host, const GraphRequest& request) {
                         " text(s) that are not UTF-8, the first \"" + quoted.first_lossy +
                         "\"; each byte of them that is not UTF-8 is written as U+FFFD.");
     host.log().line("NOTE: Graph " + std::to_string(k) + " was written to " + tmpl.string() + ".");
+    draw_graph_picture(host, picture_request(host, request, k));
     return 0;
 }
 

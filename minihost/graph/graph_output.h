@@ -50,6 +50,7 @@ public:
     std::vector<std::string> released_outputs;          // release_named_output names, in order
     std::vector<int32_t> manager_flags_at_release;      // each manager's run flag when it was released
     int rendered = 0;                                   // graphs rendered so far
+    std::vector<std::string> descriptions;              // of each graph rendered, graph K at K - 1
 
 private:
     void sync_format();

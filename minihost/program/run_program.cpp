@@ -11,6 +11,7 @@
 #include "data/data_library.h"
 #include "graph/graph_output.h"
 #include "parser/statement_parser.h"
+#include "program/results_page.h"
 #include "titles/title_lines.h"
 
 namespace mh {
@@ -18,14 +19,18 @@ namespace mh {
 namespace {
 
 // Echoes the program lines up to `last` that are not echoed yet: each line
-// once, in order, also when several statements share it.
-void echo_lines(Host& host, const Program& program, int& next, int last) {
+// once, in order, also when several statements share it. The results page
+// shows them in its open section.
+void echo_lines(Host& host, const Program& program, int& next, int last, ResultsPage& page) {
     if (next < 1) next = 1;
+    const int first = next;
+    ResultsPage::Echo echo(page);
     for (; next <= last && next <= static_cast<int>(program.lines.size()); ++next) {
         char num[16];
         std::snprintf(num, sizeof num, "%-6d ", next);
         host.log().echo(std::string(num) + program.lines[static_cast<size_t>(next - 1)]);
     }
+    page.add_lines(first, next - 1);
 }
 
 // The line of a PROC statement that a refused statement took in (a PROC
@@ -85,12 +90,13 @@ HostStatementRun run_host_statement(Host& host, const Program& program, Step* st
 // rest of that step (up to its RUN, the next step or the end) cannot run:
 // skipped with one note instead of an error for each. Answers the index of
 // the last item skipped.
-size_t skip_step_taken_in(Host& host, const Program& program, size_t at, int proc_line, int& next_line) {
+size_t skip_step_taken_in(Host& host, const Program& program, size_t at, int proc_line, int& next_line,
+                          ResultsPage& page) {
     const Statement& taker = program.items[at].global;
     size_t last = at;
     while (last + 1 < program.items.size() && !program.items[last + 1].is_step) {
         ++last;
-        echo_lines(host, program, next_line, program.items[last].global.last_line);
+        echo_lines(host, program, next_line, program.items[last].global.last_line, page);
         if (first_word(program.items[last].global.text) == kStepEnd) break;
     }
     if (last == at) return at;
@@ -177,17 +183,20 @@ RunSummary run_program(Host& host, const Program& program, const LoadedModule& m
     // folder that cannot be made is the renderer's ERROR when it draws.
     std::error_code ec;
     std::filesystem::create_directories(host.settings().out_dir, ec);
+    ResultsPage page(host, program);
     int next_line = 1;
     for (size_t n = 0; n < program.items.size(); ++n) {
         const ProgramItem& item = program.items[n];
         if (!item.is_step) {
-            echo_lines(host, program, next_line, item.global.last_line);
+            page.open_section(0);
+            echo_lines(host, program, next_line, item.global.last_line, page);
             if (int proc_line = run_host_statement(host, program, nullptr, item.global).taken_in)
-                n = skip_step_taken_in(host, program, n, proc_line, next_line);
+                n = skip_step_taken_in(host, program, n, proc_line, next_line, page);
             continue;
         }
         Step step = item.step;
-        echo_lines(host, program, next_line, step.last_line);
+        page.open_section(summary.steps + 1);
+        echo_lines(host, program, next_line, step.last_line, page);
         ++summary.steps;
         if (step.procedure != kModuleProcedure) {
             host.log().line("ERROR: Procedure " + step.procedure + " is not known; only " + kModuleProcedure +
@@ -198,16 +207,21 @@ RunSummary run_program(Host& host, const Program& program, const LoadedModule& m
         bool held = true;
         for (const Statement& s : step.host_statements) held &= run_host_statement(host, program, &step, s).held;
         int32_t rc = kOutOfMemoryReturnCode;
+        const int graphs_before = host.service<OutputSettings>().rendered;
         if (held)
             rc = run_step(host, step, summary.steps, module);
         else
             host.end_step();   // what its statements left for the step goes
+        page.add_graphs(graphs_before + 1, host.service<OutputSettings>().rendered);
 
         host.log().line("NOTE: Step " + std::to_string(summary.steps) + " (" + kModuleProcedure +
                         ") ended with return code " + std::to_string(rc) + ".");
+        page.step_ended(rc);
         if (rc != 0) ++summary.failed_steps;
     }
-    echo_lines(host, program, next_line, static_cast<int>(program.lines.size()));   // comments after the last statement
+    page.open_section(0);
+    echo_lines(host, program, next_line, static_cast<int>(program.lines.size()), page);   // comments after the last statement
+    page.finish();
     return summary;
 }
 

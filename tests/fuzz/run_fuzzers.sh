@@ -33,6 +33,8 @@ for dir in "$cases"/*/; do
   done
 done
 
+# What the font libraries keep in their caches at exit is theirs (see the file).
+export LSAN_OPTIONS="suppressions=$here/../lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 status=0
 for target in fuzz_program fuzz_data fuzz_run; do
   corpus="$build/fuzz-corpus/$target"

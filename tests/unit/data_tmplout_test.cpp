@@ -60,7 +60,7 @@ const char* const kGraphStep = "proc tervo mapdata=map noautolegend; choromap; r
 TEST(TemplateOutFile, NeverMakesOrChangesAFileReadAsDataOrWrittenAsAGraph) {
     // What is at the name after the run: what was there before; nothing;
     // graph 1's template; a graph request.
-    enum After { Same, Absent, GraphTemplate, GraphRequest };
+    enum After { Same, Absent, GraphTemplate, GraphRequest, ResultsPage };
     struct Case {
         const char* what;
         const char* data;     // the PROC statement's data-set options
@@ -102,6 +102,8 @@ TEST(TemplateOutFile, NeverMakesOrChangesAFileReadAsDataOrWrittenAsAGraph) {
          "the file that the renderer writes graph 1's template to", GraphTemplate},
         {"a later step's graph", "mapdata=map plotdata=pts", "out/tervo-2.json",
          "the file that the renderer writes graph 2's request to", GraphRequest, "", kGraphStep},
+        {"the results page", "mapdata=map plotdata=pts", "out/index.html", "the results page that minihost writes",
+         ResultsPage},
         // Links are never followed: the file behind one is left as it is.
         {"a symbolic link", "mapdata=map plotdata=pts", "link.txt", kLink},
         {"a dangling symbolic link", "mapdata=map plotdata=pts", "dangling.txt", kLink},
@@ -137,6 +139,9 @@ TEST(TemplateOutFile, NeverMakesOrChangesAFileReadAsDataOrWrittenAsAGraph) {
         }
         if (c.after == GraphRequest) {
             EXPECT_EQ(contents(target).rfind("{\n  \"name\": ", 0), 0u) << c.what;
+        }
+        if (c.after == ResultsPage) {
+            EXPECT_EQ(contents(target).rfind(mh::kResultsPageHead, 0), 0u) << c.what;
         }
         EXPECT_FALSE(is_link_or_exists(r.dir() + "/missing.txt")) << c.what;   // not made through the link
     }
@@ -181,7 +186,7 @@ TEST(TemplateOutFile, ReplacesOnlyAFileMinihostWrote) {
         {"lib/map.csv.old", "define statgraph tervo;begingraph /;endgraph;end;", true},
         {"out/mine.json", "{\n  \"name\": \"Tervo\",\n  \"description\": \"x\"\n}\n", true},
         {"out/tervo-01.json", own_picture, true},
-        {"out/index.html",
+        {"out/old-page.html",
          "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<meta name=\"generator\" "
          "content=\"minihost\">\n<title>x</title>",
          true},
@@ -265,7 +270,9 @@ TEST(OneFileWriter, WhatIsPutAtTheNameAfterTheCheckIsCheckedAsItIs) {
                                      : target == GraphTemplate ? "out/tervo-1.tmpl"
                                                                : "out/tervo-1.json";
             const std::string path = r.dir() + "/" + name;
-            const int plant_at = target == GraphRequest ? 2 : 1;   // the request is made after the template
+            // The results page is made first, when the run begins; the
+            // request after the template.
+            const int plant_at = target == GraphRequest ? 3 : 2;
             int hook_runs = 0;
             mh::testing::set_before_create([&] {
                 if (++hook_runs != plant_at) return;

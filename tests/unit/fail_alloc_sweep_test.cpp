@@ -101,6 +101,8 @@ bool apply_args(const std::string& args, const fs::path& dir, mh::HostSettings& 
         std::string v;
         if (a == "--display") {
             s.display = true;
+        } else if (a == "--no-picture") {
+            s.picture = false;
         } else if (a == "--out" && in >> v) {
             s.out_dir = (dir / v).string();   // a folder the case means not to be written
         } else if (a == "--registry" && in >> v) {
@@ -175,6 +177,10 @@ TEST_P(FailAllocSweep, EveryFailedAllocationEndsCleanly) {
     if (!mh::read_program(prog.string(), program, error)) GTEST_SKIP() << "the program is not read: " << error;
     mh::HostSettings settings;
     settings.out_dir.clear();
+    // The picture draws with memory of its own, never the host's, so
+    // failing the host's allocations in turn would only draw it again each
+    // time.
+    settings.picture = false;
     const std::string args = read_file(dir_ / "args");
     if (args.find("--fail-alloc") != std::string::npos) GTEST_SKIP() << "the case fails an allocation of its own";
     ASSERT_TRUE(apply_args(args, dir_, settings)) << "args the sweep does not know";

@@ -1,0 +1,616 @@
+#include "picture/map_layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+
+#include "core/text.h"
+
+namespace mh {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kMaxLatitude = 85.05112878;
+
+double mercator_x(double lon) { return lon * kPi / 180; }
+double mercator_y(double lat) {
+    lat = std::clamp(lat, -kMaxLatitude, kMaxLatitude);
+    return std::log(std::tan(kPi / 4 + lat * kPi / 360));
+}
+
+// A value as a join or group key: a number by its bits, a text as it is.
+std::string value_key(const BoundTable& t, int64_t k, int c) {
+    if (t.numeric(c)) {
+        double v = t.number(k, c);
+        if (v == 0) v = 0;   // -0 joins 0
+        std::string key(sizeof v, '\0');
+        std::memcpy(key.data(), &v, sizeof v);
+        return key;
+    }
+    return std::string(t.text(k, c));
+}
+
+Paint paint(const Color& c, double alpha = 1) { return {c, alpha}; }
+
+Color darker(const Color& c) { return {c.r * 0.6, c.g * 0.6, c.b * 0.6}; }
+
+struct Extent {
+    double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+    void add(double lon, double lat) {
+        if (!std::isfinite(lon) || !std::isfinite(lat)) return;
+        double x = mercator_x(lon), y = mercator_y(lat);
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+    bool empty() const { return !(x0 <= x1); }
+};
+
+struct Projection {
+    double scale = 1, ox = 0, oy = 0;
+    double x(double lon) const { return ox + scale * mercator_x(lon); }
+    double y(double lat) const { return oy - scale * mercator_y(lat); }
+};
+
+Projection fit(Extent e, const Box& area) {
+    if (e.empty()) e.x0 = mercator_x(-180), e.x1 = mercator_x(180), e.y0 = mercator_y(-70), e.y1 = mercator_y(80);
+    // A single place, or a line of them, still gets a neighbourhood.
+    const double least = mercator_x(1);
+    if (e.x1 - e.x0 < least) e.x0 -= least / 2, e.x1 += least / 2;
+    if (e.y1 - e.y0 < least) e.y0 -= least / 2, e.y1 += least / 2;
+    Projection p;
+    // Room at the edges for the markers and labels of the outermost places.
+    const double margin = 0.08;
+    double sx = area.w * (1 - 2 * margin) / (e.x1 - e.x0), sy = area.h * (1 - 2 * margin) / (e.y1 - e.y0);
+    p.scale = std::max(0.0, std::min(sx, sy));
+    p.ox = area.x + area.w / 2 - p.scale * (e.x0 + e.x1) / 2;
+    p.oy = area.y + area.h / 2 + p.scale * (e.y0 + e.y1) / 2;
+    return p;
+}
+
+// A text beside the point (x, y) at a position such as TOP, BOTTOMLEFT or
+// CENTER, `offset` away from it.
+void place_beside(TextShape& text, const std::string& position, double x, double y, double offset) {
+    const bool right = position.find("RIGHT") != std::string::npos, left = position.find("LEFT") != std::string::npos;
+    const bool top = position.find("TOP") != std::string::npos, bottom = position.find("BOTTOM") != std::string::npos;
+    text.x = x + (right ? offset : left ? -offset : 0);
+    text.y = y + (top ? -offset : bottom ? offset : 0);
+    text.h = right ? Anchor::Start : left ? Anchor::End : Anchor::Middle;
+    text.v = top ? Anchor::End : bottom ? Anchor::Start : Anchor::Middle;
+}
+
+int first_column(const BoundTable& t, std::initializer_list<const char*> names) {
+    for (const char* n : names)
+        if (int c = t.column(n); c >= 0) return c;
+    return -1;
+}
+
+}  // namespace
+
+struct MapLayout::Prepared {
+    const PlotDescription* plot = nullptr;
+    BoundTable* table = nullptr;
+    int x = -1, y = -1, size = -1, text = -1, label = -1, url = -1, rotate = -1, size_response = -1, id = -1;
+    enum class Coloring { Fixed, Group, Continuous, Classes } coloring = Coloring::Fixed;
+    int color_column = -1;
+    Color fixed;
+    const std::vector<RangeClass>* classes = nullptr;
+    const std::vector<DiscreteEntry>* discrete = nullptr;
+    std::unordered_map<std::string, size_t> discrete_index;   // value text -> entry
+    std::unordered_map<std::string, size_t> group_of;         // value key -> group
+    std::vector<Color> group_colors;                          // by group, in order of first appearance
+    std::vector<std::string> group_labels;
+    std::vector<Color> ramp;
+    double low = 0, high = 0, size_low = 0, size_high = 0;
+    struct Tip {
+        int column;
+        std::string label, format;
+    };
+    std::vector<Tip> tips;
+    bool placed_items = false;   // has TIP= or URL=
+    PlotKeys keys;
+
+    // A plot of open markers without a symbol of its own cycles through the
+    // group symbols.
+    Symbol symbol_of(size_t group) const {
+        if (plot->kind != PlotKind::Scatter || plot->filled || plot->symbol != Symbol::Circle ||
+            group_symbols->empty())
+            return plot->symbol;
+        return (*group_symbols)[group % group_symbols->size()];
+    }
+    const std::vector<Symbol>* group_symbols = nullptr;
+
+    bool contrast() const { return plot->kind != PlotKind::Region && plot->kind != PlotKind::Bubble; }
+
+    // The colour of row k; false when it has none (a missing response).
+    bool color_of(int64_t k, Color& out) {
+        switch (coloring) {
+            case Coloring::Fixed:
+                out = fixed;
+                return true;
+            case Coloring::Group: {
+                auto g = group_of.find(value_key(*table, k, color_column));
+                if (g == group_of.end()) return false;
+                out = group_colors[g->second];
+                return true;
+            }
+            case Coloring::Continuous: {
+                double v = table->number(k, color_column);
+                if (std::isnan(v)) return false;
+                out = ramp_color(ramp, high > low ? (v - low) / (high - low) : 0.5);
+                return true;
+            }
+            case Coloring::Classes: {
+                double v = table->number(k, color_column);
+                for (const RangeClass& r : *classes)
+                    if (r.holds(v)) {
+                        if (!r.model.empty()) {
+                            double a = r.from_min ? low : r.low, b = r.to_max ? high : r.high;
+                            out = ramp_color(r.model, b > a ? (v - a) / (b - a) : 0);
+                        } else {
+                            out = r.color.value_or(rgb_color(0x808080));
+                        }
+                        return true;
+                    }
+                return false;
+            }
+        }
+        return false;
+    }
+};
+
+MapLayout::MapLayout(Host& host, const GraphDescription& graph, const PictureData& data)
+    : host_(host), graph_(graph) {
+    auto open = [&](const void* handle) -> BoundTable* {
+        if (!handle) return nullptr;
+        auto t = std::make_unique<BoundTable>();
+        if (!t->open(host_, handle)) return nullptr;
+        tables_.push_back(std::move(t));
+        return tables_.back().get();
+    };
+    map_ = open(data.map_data);
+    std::map<std::string, BoundTable*> by_id;
+    for (const auto& [name, handle] : data.sources) by_id[upper_text(name)] = open(handle);
+    const StyleTable& style = minihost_style();
+
+    for (const PlotDescription& p : graph.plots) {
+        auto pr = std::make_unique<Prepared>();
+        pr->plot = &p;
+        pr->group_symbols = &graph.group_symbols;
+        pr->table = p.data_id == "__MAP__" ? map_ : by_id.count(p.data_id) ? by_id[p.data_id] : nullptr;
+        BoundTable* t = pr->table;
+        auto col = [&](const ColumnName& c) {
+            if (!c.given() || !t) return -1;
+            int k = t->column(c.name);
+            if (k < 0) missing_.push_back(c.name);
+            return k;
+        };
+        pr->x = col(p.x), pr->y = col(p.y), pr->size = col(p.size), pr->text = col(p.text);
+        pr->label = col(p.data_label), pr->url = col(p.url), pr->rotate = col(p.rotate);
+        pr->size_response = col(p.size_response), pr->id = col(p.id);
+        for (const TipDescription& tip : p.tips) {
+            int c = col(tip.column);
+            if (c >= 0) pr->tips.push_back({c, tip.label.empty() ? t->label(c) : tip.label, tip.format});
+        }
+        pr->placed_items = !pr->tips.empty() || pr->url >= 0;
+
+        // What colours the plot: a colour response, a group, or one colour.
+        const bool region = p.kind == PlotKind::Region;
+        const std::vector<Color>& groups = pr->contrast() ? graph.group_contrasts : graph.group_fills;
+        pr->fixed = region ? p.fill_color.value_or(p.color.value_or(style.plain_region))
+                    : p.kind == PlotKind::Bubble ? p.fill_color.value_or(p.color.value_or(groups[0]))
+                    : p.kind == PlotKind::Series ? p.line_color.value_or(p.color.value_or(groups[0]))
+                    : p.kind == PlotKind::Text   ? p.text_color.value_or(p.color.value_or(style.text))
+                                                 : p.marker_color.value_or(p.color.value_or(groups[0]));
+        const ColumnName& by = p.color_response.given() ? p.color_response
+                               : p.color_group.given()  ? p.color_group
+                                                        : p.group;
+        ColumnName column = by;
+        auto attrvar = graph.attribute_variables.find(upper_text(by.name));
+        if (attrvar != graph.attribute_variables.end()) column = attrvar->second.column;
+        pr->color_column = col(column);
+        std::string legend_label = p.legend_label.empty() ? p.name : p.legend_label;
+        if (pr->color_column >= 0 && t) {
+            pr->keys.title = t->label(pr->color_column);
+            const int c = pr->color_column;
+            double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+            if (t->numeric(c))
+                for (int64_t k = 0; k < t->rows(); ++k) {
+                    double v = t->number(k, c);
+                    if (!std::isnan(v)) lo = std::min(lo, v), hi = std::max(hi, v);
+                }
+            if (lo <= hi) pr->low = lo, pr->high = hi;
+            const std::string map = attrvar != graph.attribute_variables.end() ? attrvar->second.map : "";
+            if (p.color_response.given() && graph.range_maps.count(map)) {
+                pr->coloring = Prepared::Coloring::Classes;
+                pr->classes = &graph.range_maps.at(map);
+                pr->keys.classes = *pr->classes;
+                for (const RangeClass& r : *pr->classes) {
+                    Color shown = r.model.empty() ? r.color.value_or(rgb_color(0x808080)) : ramp_color(r.model, 0.5);
+                    pr->keys.entries.push_back({LegendKey::Kind::Swatch, r.label, shown});
+                    pr->keys.ramp.push_back(shown);
+                }
+                pr->keys.has_scale = true;
+            } else if (p.color_response.given() && t->numeric(c)) {
+                pr->coloring = Prepared::Coloring::Continuous;
+                pr->ramp = p.color_model.size() >= 2 ? p.color_model
+                           : region              ? style.two_color_ramp
+                                                 : style.three_color_ramp;
+                pr->keys.has_scale = true;
+                pr->keys.ramp = pr->ramp;
+                pr->keys.low = pr->low, pr->keys.high = pr->high;
+            } else {
+                pr->coloring = Prepared::Coloring::Group;
+                if (graph.discrete_maps.count(map)) {
+                    pr->discrete = &graph.discrete_maps.at(map);
+                    for (size_t i = 0; i < pr->discrete->size(); ++i)
+                        pr->discrete_index.emplace((*pr->discrete)[i].value, i);
+                }
+                // Groups in order of first appearance; a value of the
+                // attribute map takes the map's colour, or the style's at
+                // its place in the map.
+                size_t others = pr->discrete ? pr->discrete->size() : 0;
+                std::vector<std::pair<size_t, size_t>> order;   // (place, group)
+                for (int64_t k = 0; k < t->rows(); ++k) {
+                    auto [it, fresh] = pr->group_of.try_emplace(value_key(*t, k, c), pr->group_colors.size());
+                    if (!fresh) continue;
+                    std::string label = t->shown(k, c);
+                    size_t place = others;
+                    Color color = groups[pr->group_colors.size() % groups.size()];
+                    auto entry = pr->discrete_index.find(label);
+                    if (entry != pr->discrete_index.end()) {
+                        place = entry->second;
+                        const DiscreteEntry& e = (*pr->discrete)[place];
+                        std::optional<Color> own = region || p.kind == PlotKind::Bubble ? (e.fill ? e.fill : e.line)
+                                                   : p.kind == PlotKind::Text       ? (e.text ? e.text : e.marker)
+                                                   : p.kind == PlotKind::Series     ? (e.line ? e.line : e.marker)
+                                                                                    : (e.marker ? e.marker : e.fill);
+                        color = own.value_or(groups[place % groups.size()]);
+                    } else {
+                        ++others;
+                        place = others - 1;
+                        if (pr->discrete) color = groups[place % groups.size()];
+                    }
+                    pr->group_colors.push_back(color);
+                    pr->group_labels.push_back(label);
+                    order.emplace_back(place, it->second);
+                }
+                std::stable_sort(order.begin(), order.end());
+                for (const auto& [place, g] : order) {
+                    LegendKey key;
+                    key.label = pr->group_labels[g];
+                    key.color = pr->group_colors[g];
+                    if (p.kind == PlotKind::Scatter) {
+                        key.kind = LegendKey::Kind::Marker;
+                        key.symbol = pr->symbol_of(g);
+                        key.filled = p.filled;
+                    } else if (p.kind == PlotKind::Series) {
+                        key.kind = LegendKey::Kind::Line;
+                        key.dash = p.dash;
+                    }
+                    pr->keys.entries.push_back(key);
+                }
+            }
+        } else {
+            LegendKey key{LegendKey::Kind::Swatch, legend_label, pr->fixed};
+            if (p.kind == PlotKind::Scatter) key.kind = LegendKey::Kind::Marker, key.symbol = p.symbol, key.filled = p.filled;
+            if (p.kind == PlotKind::Series) key.kind = LegendKey::Kind::Line, key.dash = p.dash;
+            if (p.kind == PlotKind::Bubble) key.kind = LegendKey::Kind::Circle;
+            pr->keys.entries.push_back(key);
+        }
+        // The sizes a response runs between.
+        int sized = p.kind == PlotKind::Bubble ? pr->size : pr->size_response;
+        if (sized >= 0 && t) {
+            double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+            for (int64_t k = 0; k < t->rows(); ++k) {
+                double v = t->number(k, sized);
+                if (!std::isnan(v)) lo = std::min(lo, v), hi = std::max(hi, v);
+            }
+            if (lo <= hi) pr->size_low = lo, pr->size_high = hi;
+        }
+        plots_.push_back(std::move(pr));
+    }
+}
+
+MapLayout::~MapLayout() = default;
+
+const PlotKeys* MapLayout::keys(const std::string& name) const {
+    for (const auto& p : plots_)
+        if (p->plot->name == name) return &p->keys;
+    return nullptr;
+}
+
+namespace {
+
+// What a tip says of row k.
+std::string tip_text(const MapLayout::Prepared& p, int64_t k);
+
+}  // namespace
+
+void MapLayout::place(const Box& area, TextMeasure& measure, Scene& scene, std::vector<PlacedItem>& items) {
+    const StyleTable& style = minihost_style();
+    int lon = -1, lat = -1;
+    if (map_) {
+        lon = first_column(*map_, {"LONG", "LON", "LONGITUDE", "X"});
+        lat = first_column(*map_, {"LAT", "LATITUDE", "Y"});
+    }
+    Extent extent;
+    if (map_ && lon >= 0 && lat >= 0) {
+        for (int64_t k = 0; k < map_->rows(); ++k) extent.add(map_->number(k, lon), map_->number(k, lat));
+    }
+    if (extent.empty())
+        for (const auto& p : plots_)
+            if (p->table && p->x >= 0 && p->y >= 0)
+                for (int64_t k = 0; k < p->table->rows(); ++k)
+                    extent.add(p->table->number(k, p->x), p->table->number(k, p->y));
+    const Projection proj = fit(extent, area);
+
+    scene.clip(area.x, area.y, area.w, area.h);
+    if (!graph_.base_map.empty()) {
+        Paint land = paint(style.map_fill);
+        scene.rectangle(area.x, area.y, area.w, area.h, &land, nullptr);
+    }
+    auto record = [&](const Prepared& p, int64_t k, PlacedItem::Shape shape, std::vector<double> coords) {
+        PlacedItem item;
+        item.shape = shape;
+        item.coords = std::move(coords);
+        item.plot = p.plot->name;
+        item.tip = tip_text(p, k);
+        if (p.url >= 0) item.url = p.table->shown(k, p.url);
+        item.data_set = p.table->name();
+        item.row = p.table->row_number(k);
+        items.push_back(std::move(item));
+    };
+
+    // Regions first, then the other plots in the order the template has them.
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto& pp : plots_) {
+            Prepared& p = *pp;
+            const PlotDescription& d = *p.plot;
+            const double alpha = 1 - d.transparency;
+            if ((d.kind == PlotKind::Region) != (pass == 0)) continue;
+            if (d.kind == PlotKind::Region) {
+                if (!map_ || lon < 0 || lat < 0) continue;
+                const int mapid = d.mapid.given() ? map_->column(d.mapid.name) : map_->column("ID");
+                const int segment = map_->column("SEGMENT");
+                // The response row of each map id.
+                std::unordered_map<std::string, int64_t> response;
+                const bool joined = p.table && p.table != map_;
+                if (joined && p.id >= 0 && mapid >= 0 && p.table->numeric(p.id) == map_->numeric(mapid))
+                    for (int64_t k = 0; k < p.table->rows(); ++k) response.try_emplace(value_key(*p.table, k, p.id), k);
+                int64_t k = 0;
+                const int64_t n = map_->rows();
+                while (k < n) {
+                    // One region: its rows while the map id stays; a ring ends
+                    // where the segment changes.
+                    const std::string id = mapid >= 0 ? value_key(*map_, k, mapid) : std::string();
+                    PathShape path;
+                    double last_segment = std::numeric_limits<double>::quiet_NaN();
+                    double last_lon = 0, shift = 0;
+                    int64_t first = k;
+                    for (; k < n && (mapid < 0 || (k == first || value_key(*map_, k, mapid) == id)); ++k) {
+                        double s = segment >= 0 ? map_->number(k, segment) : 0;
+                        const bool ring = k == first || !(s == last_segment);
+                        if (ring) {
+                            path.starts.push_back(static_cast<uint32_t>(path.points.size() / 2));
+                            shift = 0;
+                        }
+                        last_segment = s;
+                        double x = map_->number(k, lon), y = map_->number(k, lat);
+                        if (std::isnan(x) || std::isnan(y)) continue;
+                        // A ring that crosses the 180th meridian goes on past
+                        // it instead of across the whole map.
+                        if (!ring && x + shift - last_lon > 180) shift -= 360;
+                        else if (!ring && x + shift - last_lon < -180) shift += 360;
+                        last_lon = x + shift;
+                        path.points.push_back(proj.x(x + shift));
+                        path.points.push_back(proj.y(y));
+                    }
+                    int64_t row = -1;
+                    Color fill;
+                    bool filled = false;
+                    if (!joined) {
+                        row = first;
+                        filled = p.table ? p.color_of(first, fill) : (fill = p.fixed, true);
+                    } else if (auto r = response.find(id); r != response.end()) {
+                        row = r->second;
+                        filled = p.color_of(row, fill);
+                    }
+                    path.stroke = true;
+                    path.width = d.outline_width;
+                    if (filled && d.display_fill) {
+                        path.fill = true;
+                        path.fill_paint = paint(fill, alpha);
+                        path.stroke_paint = paint(d.outline_color.value_or(d.line_color.value_or(style.region_outline)));
+                    } else {
+                        path.stroke_paint = paint(d.empty_outline_color.value_or(
+                            d.outline_color.value_or(d.line_color.value_or(style.empty_outline))));
+                    }
+                    if (p.placed_items && row >= 0 && p.table) {
+                        for (size_t r = 0; r < path.starts.size(); ++r) {
+                            size_t a = path.starts[r] * 2,
+                                   b = r + 1 < path.starts.size() ? path.starts[r + 1] * 2 : path.points.size();
+                            if (b - a >= 6)
+                                record(p, row, PlacedItem::Shape::Polygon,
+                                       std::vector<double>(path.points.begin() + static_cast<long>(a),
+                                                           path.points.begin() + static_cast<long>(b)));
+                        }
+                    }
+                    scene.add(std::move(path));
+                }
+                continue;
+            }
+            BoundTable* t = p.table;
+            if (!t || p.x < 0 || p.y < 0) continue;
+            const int64_t n = t->rows();
+            if (d.kind == PlotKind::Series) {
+                // One line a group, its points in row order.
+                std::unordered_map<size_t, size_t> line_of;   // colour group -> path
+                std::vector<PathShape> lines;
+                std::vector<bool> open;
+                for (int64_t k = 0; k < n; ++k) {
+                    Color c;
+                    size_t g = 0;
+                    if (!p.color_of(k, c)) continue;
+                    if (p.coloring == Prepared::Coloring::Group)
+                        g = p.group_of.find(value_key(*t, k, p.color_column))->second;
+                    auto [it, fresh] = line_of.try_emplace(g, lines.size());
+                    if (fresh) {
+                        PathShape line;
+                        line.closed = false;
+                        line.stroke = true;
+                        line.stroke_paint = paint(c, alpha);
+                        line.width = d.line_width;
+                        line.dash = d.dash.empty() && p.coloring == Prepared::Coloring::Group &&
+                                            !graph_.group_patterns.empty()
+                                        ? graph_.group_patterns[g % graph_.group_patterns.size()]
+                                        : d.dash;
+                        lines.push_back(std::move(line));
+                        open.push_back(false);
+                    }
+                    PathShape& line = lines[it->second];
+                    double x = t->number(k, p.x), y = t->number(k, p.y);
+                    if (std::isnan(x) || std::isnan(y)) {
+                        if (d.break_lines) open[it->second] = false;
+                        continue;
+                    }
+                    if (!open[it->second]) line.starts.push_back(static_cast<uint32_t>(line.points.size() / 2));
+                    open[it->second] = true;
+                    line.points.push_back(proj.x(x));
+                    line.points.push_back(proj.y(y));
+                }
+                for (PathShape& line : lines) scene.add(std::move(line));
+                continue;
+            }
+            for (int64_t k = 0; k < n; ++k) {
+                double lx = t->number(k, p.x), ly = t->number(k, p.y);
+                if (std::isnan(lx) || std::isnan(ly)) continue;
+                Color c;
+                if (!p.color_of(k, c)) continue;
+                const double x = proj.x(lx), y = proj.y(ly);
+                if (d.kind == PlotKind::Scatter || d.kind == PlotKind::Bubble) {
+                    Marker m{static_cast<float>(x), static_cast<float>(y), static_cast<float>(d.marker_size),
+                             d.symbol, d.filled, !d.filled, paint(c, alpha), paint(c, alpha)};
+                    if (p.coloring == Prepared::Coloring::Group)
+                        m.symbol = p.symbol_of(p.group_of.find(value_key(*t, k, p.color_column))->second);
+                    if (d.filled) m.stroke = paint(darker(c), alpha), m.outline = true;
+                    if (d.kind == PlotKind::Bubble) {
+                        double v = p.size >= 0 ? t->number(k, p.size) : std::numeric_limits<double>::quiet_NaN();
+                        if (std::isnan(v)) continue;
+                        double r = p.size_high > p.size_low
+                                       ? d.radius_min + (v - p.size_low) / (p.size_high - p.size_low) *
+                                                            (d.radius_max - d.radius_min)
+                                       : (d.radius_min + d.radius_max) / 2;
+                        m.size = static_cast<float>(2 * r);
+                        m.symbol = Symbol::Circle;
+                        m.filled = d.display_fill;
+                        m.outline = d.display_outline;
+                        m.stroke = paint(d.outline_color.value_or(darker(c)), std::min(1.0, alpha + 0.3));
+                    }
+                    scene.add(m);
+                    if (p.placed_items)
+                        record(p, k, PlacedItem::Shape::Circle, {x, y, std::max(2.0, static_cast<double>(m.size) / 2)});
+                    if (p.label >= 0) {
+                        TextShape label;
+                        label.text = t->shown(k, p.label);
+                        label.font = d.label_font;
+                        label.color = paint(d.label_color.value_or(style.data_text.color));
+                        place_beside(label, d.label_position, x, y, m.size / 2 + 2);
+                        scene.add(std::move(label));
+                    }
+                    continue;
+                }
+                // A text plot.
+                if (p.text < 0) continue;
+                TextShape text;
+                text.text = t->shown(k, p.text);
+                if (!d.split_chars.empty()) {
+                    std::string split;
+                    for (char ch : text.text) {
+                        if (d.split_chars.find(ch) == std::string::npos) {
+                            split += ch;
+                            continue;
+                        }
+                        if (!d.split_drop) split += ch;
+                        split += '\n';
+                    }
+                    text.text = split;
+                    text.justify = d.split_justify == "RIGHT"    ? Anchor::End
+                                   : d.split_justify == "CENTER" ? Anchor::Middle
+                                                                 : Anchor::Start;
+                }
+                place_beside(text, d.position, x, y, 0);
+                text.font = d.font;
+                if (p.size_response >= 0) {
+                    double v = t->number(k, p.size_response);
+                    if (!std::isnan(v) && p.size_high > p.size_low)
+                        text.font.size = d.size_min + (v - p.size_low) / (p.size_high - p.size_low) * (d.size_max - d.size_min);
+                }
+                text.color = paint(c, alpha);
+                text.angle = p.rotate >= 0 ? t->number(k, p.rotate) : d.rotate_angle;
+                if (std::isnan(text.angle)) text.angle = 0;
+                text.backlight = d.backlight;
+                text.halo = graph_.background;
+                if (p.placed_items) {
+                    TextExtent e = measure.measure(text.text, text.font);
+                    double left = text.h == Anchor::Start ? x : text.h == Anchor::End ? x - e.width : x - e.width / 2;
+                    double top = text.v == Anchor::Start ? y : text.v == Anchor::End ? y - e.height : y - e.height / 2;
+                    record(p, k, PlacedItem::Shape::Rect, {left, top, left + e.width, top + e.height});
+                }
+                scene.add(std::move(text));
+            }
+        }
+    scene.unclip();
+    if (!graph_.base_map.empty()) {
+        // Every tile map names where its tiles come from.
+        std::string credit = "\xC2\xA9 OpenStreetMap contributors";
+        if (graph_.base_map == "ESRI") {
+            std::string host = graph_.base_map_url;
+            if (size_t scheme = host.find("://"); scheme != std::string::npos) host = host.substr(scheme + 3);
+            host = host.substr(0, host.find('/'));
+            credit = host.empty() ? "Esri" : "Esri | " + host;
+        }
+        TextShape t;
+        t.text = credit;
+        t.font = style.value.font;
+        t.font.size = std::max(9.0, t.font.size * 0.85);
+        t.color = paint(style.text);
+        TextExtent e = measure.measure(credit, t.font);
+        Paint back = paint(graph_.background, 0.75);
+        scene.rectangle(area.x + area.w - e.width - 6, area.y + area.h - e.height - 4, e.width + 6, e.height + 4, &back,
+                        nullptr);
+        t.x = area.x + area.w - 3;
+        t.y = area.y + area.h - 2;
+        t.h = Anchor::End;
+        t.v = Anchor::End;
+        scene.add(std::move(t));
+    }
+}
+
+namespace {
+
+std::string tip_text(const MapLayout::Prepared& p, int64_t k) {
+    std::string out;
+    for (const MapLayout::Prepared::Tip& tip : p.tips) {
+        if (!out.empty()) out += '\n';
+        out += tip.label + ": " + p.table->shown(k, tip.column, tip.format);
+    }
+    return out;
+}
+
+}  // namespace
+
+void Scene::rectangle(double x, double y, double w, double h, const Paint* fill, const Paint* stroke, double width) {
+    PathShape p;
+    p.points = {x, y, x + w, y, x + w, y + h, x, y + h};
+    p.starts = {0};
+    p.fill = fill != nullptr;
+    if (fill) p.fill_paint = *fill;
+    p.stroke = stroke != nullptr;
+    if (stroke) p.stroke_paint = *stroke;
+    p.width = width;
+    add(std::move(p));
+}
+
+}  // namespace mh

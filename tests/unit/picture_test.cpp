@@ -1,0 +1,266 @@
+// The picture of a graph, looked at as a reader would: the colours at the
+// places where regions, markers and legend swatches stand, its size, its
+// titles, and what the log says when a picture cannot be drawn as asked.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "picture/graph_description.h"
+#include "picture/placed_items.h"
+#include "picture/png_mark.h"
+#include "picture/style.h"
+#include "program_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Four unit squares a degree apart: A, B below, C, D above; D has no
+// response row.
+const char* kMap =
+    "id,segment,long,lat\n"
+    "A,1,0,0\nA,1,1,0\nA,1,1,1\nA,1,0,1\n"
+    "B,1,2,0\nB,1,3,0\nB,1,3,1\nB,1,2,1\n"
+    "C,1,0,2\nC,1,1,2\nC,1,1,3\nC,1,0,3\n"
+    "D,1,2,2\nD,1,3,2\nD,1,3,3\nD,1,2,3\n";
+
+constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kMagenta = 0xFF00FF, kCyan = 0x00FFFF;
+
+struct Png {
+    cairo_surface_t* surface = nullptr;
+    explicit Png(const std::string& path) : surface(cairo_image_surface_create_from_png(path.c_str())) {}
+    ~Png() { cairo_surface_destroy(surface); }
+    bool ok() const { return cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS; }
+    int width() const { return cairo_image_surface_get_width(surface); }
+    int height() const { return cairo_image_surface_get_height(surface); }
+    uint32_t at(double x, double y) const {
+        cairo_surface_flush(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        int stride = cairo_image_surface_get_stride(surface);
+        uint32_t v;
+        std::memcpy(&v, data + static_cast<int>(y) * stride + static_cast<int>(x) * 4, 4);
+        return v & 0xFFFFFF;
+    }
+    // Whether any pixel of the rows [top, bottom) has the colour.
+    bool holds(uint32_t color, int top, int bottom) const {
+        for (int y = std::max(0, top); y < std::min(bottom, height()); ++y)
+            for (int x = 0; x < width(); ++x)
+                if (at(x, y) == color) return true;
+        return false;
+    }
+};
+
+std::string file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The centre of a polygon's corners.
+std::pair<double, double> centre(const mh::PlacedItem& item) {
+    double x = 0, y = 0;
+    size_t n = item.coords.size() / 2;
+    for (size_t i = 0; i < n; ++i) x += item.coords[2 * i], y += item.coords[2 * i + 1];
+    return {x / static_cast<double>(n), y / static_cast<double>(n)};
+}
+
+class PictureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        r.write("map.csv", kMap);
+        r.write("resp.csv", "id,val\nA,1\nB,5\nC,9\n");
+        r.write("classes.csv",
+                "id,min,max,excludemax,color\ncls,_MIN_,3,1,CXFF0000\ncls,3,7,1,CX00FF00\ncls,7,_MAX_,0,CX0000FF\n");
+        r.write("pts.csv", "lon,lat,grp\n1.5,1.5,a\n1.5,0.5,b\n");
+        r.write("dmap.csv", "id,value,markercolor\ngrp,a,CXFF00FF\ngrp,b,CX00FFFF\n");
+        r.after = [this](mh::Host& host) { drawn = host.service<mh::DrawnGraphs>().graphs; };
+    }
+    ProgramOutcome run(const std::string& options, const std::string& statements, mh::HostSettings s = {}) {
+        return r.run(options + "title \"Probe\";\n"
+                               "proc tervo mapdata=map mapresponsedata=resp plotdata=pts rattrmap=classes dattrmap=dmap;\n" +
+                         statements + "run;\n",
+                     s);
+    }
+    const std::string kPlots =
+        "  choromap val / mapid=id rattrid=cls name=\"regions\" tip=(val);\n"
+        "  scatter x=lon y=lat / group=grp attrid=grp markerattrs=(symbol=squarefilled size=10px) tip=(grp) "
+        "name=\"pts\";\n"
+        "  keylegend \"regions\";\n";
+    ProgramRunner r;
+    std::vector<mh::DrawnGraph> drawn;
+};
+
+TEST_F(PictureTest, RegionsMarkersAndLegendHaveTheColoursOfTheirClassesAndGroups) {
+    ProgramOutcome o = run("options graphsize=400x300;\n", kPlots);
+    ASSERT_EQ(o.codes, std::vector<int32_t>{0}) << o.log;
+    EXPECT_NE(o.log.find("NOTE: Graph 1 was drawn in " + o.out_dir + "/tervo-1.png."), std::string::npos) << o.log;
+    Png png(o.out_dir + "/tervo-1.png");
+    ASSERT_TRUE(png.ok());
+    EXPECT_EQ(png.width(), 400);
+    EXPECT_EQ(png.height(), 300);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].picture, "tervo-1.png");
+    EXPECT_EQ(drawn[0].width, 400);
+
+    // The placed regions are A, B and C (D has no row, so no tip), each
+    // with its tip; their insides have their class colours.
+    std::vector<const mh::PlacedItem*> regions, markers;
+    for (const mh::PlacedItem& item : drawn[0].items)
+        (item.plot == "regions" ? regions : markers).push_back(&item);
+    ASSERT_EQ(regions.size(), 3u);
+    const uint32_t classes[] = {kRed, kGreen, kBlue};
+    const char* tips[] = {"val: 1", "val: 5", "val: 9"};
+    for (size_t i = 0; i < 3; ++i) {
+        auto [x, y] = centre(*regions[i]);
+        EXPECT_EQ(png.at(x, y), classes[i]) << "region " << i;
+        EXPECT_EQ(regions[i]->tip, tips[i]);
+        EXPECT_EQ(regions[i]->data_set, "WORK.RESP");
+        EXPECT_EQ(regions[i]->row, static_cast<long long>(i + 1));
+    }
+    // D stands right of C and above B: drawn without fill.
+    EXPECT_EQ(png.at(centre(*regions[1]).first, centre(*regions[2]).second), 0xFFFFFFu);
+
+    // The markers stand where they are placed, in their groups' colours.
+    ASSERT_EQ(markers.size(), 2u);
+    const uint32_t groups[] = {kMagenta, kCyan};
+    for (size_t i = 0; i < 2; ++i) {
+        ASSERT_EQ(markers[i]->shape, mh::PlacedItem::Shape::Circle);
+        EXPECT_EQ(png.at(markers[i]->coords[0], markers[i]->coords[1]), groups[i]) << "marker " << i;
+        EXPECT_EQ(markers[i]->tip, i == 0 ? "grp: a" : "grp: b");
+    }
+    // Below the map, the legend has a swatch of each class's colour.
+    double map_bottom = 0;
+    for (const mh::PlacedItem* p : regions)
+        for (size_t k = 1; k < p->coords.size(); k += 2) map_bottom = std::max(map_bottom, p->coords[k]);
+    for (uint32_t c : classes) EXPECT_TRUE(png.holds(c, static_cast<int>(map_bottom) + 2, png.height())) << std::hex << c;
+    // The title band holds drawn text.
+    double map_top = png.height();
+    for (const mh::PlacedItem* p : regions)
+        for (size_t k = 1; k < p->coords.size(); k += 2) map_top = std::min(map_top, p->coords[k]);
+    bool dark = false;
+    for (int y = 0; y < static_cast<int>(map_top) - 2 && !dark; ++y)
+        for (int x = 0; x < png.width() && !dark; ++x) dark = png.at(x, y) < 0x404040 && (png.at(x, y) & 0xFF) < 0x40;
+    EXPECT_TRUE(dark);
+}
+
+TEST_F(PictureTest, TheSameProgramAndDataGiveTheSameMarkedPng) {
+    ProgramOutcome a = run("", kPlots);
+    std::string first = file_bytes(a.out_dir + "/tervo-1.png");
+    ProgramOutcome b = run("", kPlots);
+    std::string second = file_bytes(b.out_dir + "/tervo-1.png");
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first, second);
+    // The mark stands right after the header chunk, with its CRC.
+    const std::string chunk = std::string("\0\0\0\x11tEXtSoftware\0minihost", 25);
+    EXPECT_EQ(first.compare(33, chunk.size(), chunk), 0);
+    std::string plain = first.substr(0, 33) + first.substr(33 + chunk.size() + 4);
+    ASSERT_TRUE(mh::mark_png(plain));
+    EXPECT_EQ(plain, first);
+    Png png(a.out_dir + "/tervo-1.png");
+    EXPECT_EQ(png.width(), 640);
+    EXPECT_EQ(png.height(), 480);
+}
+
+TEST_F(PictureTest, WhatCannotBeDrawnAsAskedIsSaid) {
+    struct Case {
+        const char* what;
+        std::string options, statements;
+        const char* line;        // a line the log must hold
+        bool error, picture;     // an ERROR; a picture written
+    } cases[] = {
+        {"a side over the limit", "options graphsize=20001x200;\n", kPlots,
+         "ERROR: The picture of graph 1 cannot be drawn: its size 20001x200 is beyond 20,000 pixels a side.", true,
+         false},
+        {"another format", "options imagefmt=GIF;\n", kPlots,
+         "NOTE: The request asks for GIF; minihost draws PNG only, so graph 1 is drawn as PNG.", false, true},
+        {"an option the picture does not draw", "",
+         "  openstreetmap;\n  series x=lon y=lat / smoothconnect;\n",
+         "NOTE: The picture of graph 1 does not show the SeriesPlot option smoothconnect=true", false, true},
+    };
+    for (const Case& c : cases) {
+        ProgramOutcome o = run(c.options, c.statements);
+        EXPECT_EQ(o.codes, std::vector<int32_t>{0}) << c.what << "\n" << o.log;
+        EXPECT_NE(o.log.find(c.line), std::string::npos) << c.what << "\n" << o.log;
+        EXPECT_EQ(o.log.find("ERROR") != std::string::npos, c.error) << c.what << "\n" << o.log;
+        EXPECT_EQ(fs::exists(o.out_dir + "/tervo-1.png"), c.picture) << c.what;
+        EXPECT_TRUE(fs::exists(o.out_dir + "/tervo-1.tmpl")) << c.what;
+        ASSERT_EQ(drawn.size(), 1u) << c.what;
+        EXPECT_EQ(drawn[0].picture.empty(), !c.picture) << c.what;
+    }
+}
+
+TEST_F(PictureTest, APictureThatCannotBeWrittenIsAnErrorAndTheGraphStays) {
+    fs::create_directories(r.dir() + "/out/tervo-1.png");
+    ProgramOutcome o = run("", kPlots);
+    EXPECT_EQ(o.codes, std::vector<int32_t>{0}) << o.log;
+    EXPECT_NE(o.log.find("ERROR: The picture of graph 1 cannot be drawn: minihost cannot write " + o.out_dir +
+                         "/tervo-1.png"),
+              std::string::npos)
+        << o.log;
+    EXPECT_TRUE(fs::exists(o.out_dir + "/tervo-1.json"));
+}
+
+TEST_F(PictureTest, NoPictureLeavesThePictureOut) {
+    mh::HostSettings s;
+    s.picture = false;
+    ProgramOutcome o = run("", kPlots, s);
+    EXPECT_FALSE(fs::exists(o.out_dir + "/tervo-1.png"));
+    EXPECT_EQ(o.log.find("was drawn in"), std::string::npos);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].picture, "");
+}
+
+TEST(PictureText, EscapesTurnBackIntoTheirCharacters) {
+    struct Case {
+        const char* escaped;
+        const char* plain;
+    } cases[] = {
+        {"Say (*ESC*){unicode '0022'x}hi(*ESC*){unicode '0022'x}", "Say \"hi\""},
+        {"a(*ESC*){unicode '0026'x}b(*ESC*){unicode '0025'x}c", "a&b%c"},
+        {"(*ESC*){unicode '00e9'x}t(*ESC*){unicode '20AC'x}", "\xC3\xA9t\xE2\x82\xAC"},
+        {"<b>not markup</b>", "<b>not markup</b>"},
+        {"(*ESC*){unicode 'zz'x} stays", "(*ESC*){unicode 'zz'x} stays"},
+        {"(*ESC*){unicode 'D800'x}", "(*ESC*){unicode 'D800'x}"},
+        {"cut (*ESC*){unicode '0022", "cut (*ESC*){unicode '0022"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(mh::unescape_template_text(c.escaped), c.plain) << c.escaped;
+}
+
+TEST(PictureStyle, SizesReadInTheirUnits) {
+    struct Case {
+        const char* text;
+        double px;
+    } cases[] = {{"8px", 8}, {"9pt", 12}, {"1in", 96}, {"2.54cm", 96}, {"25.4mm", 96}, {"10%", 30}, {"10pct", 30}, {"6", 6}};
+    for (const Case& c : cases) {
+        double px = 0;
+        ASSERT_TRUE(mh::read_size(c.text, 300, "px", px)) << c.text;
+        EXPECT_NEAR(px, c.px, 1e-9) << c.text;
+    }
+    double px;
+    EXPECT_FALSE(mh::read_size("8furlongs", 300, "px", px));
+    EXPECT_TRUE(mh::read_size("GraphLabelText:fontsize", 300, "px", px));
+    mh::Color c;
+    EXPECT_FALSE(mh::read_color("nosuchcolour", c));
+    EXPECT_TRUE(mh::read_color("GraphData12:color", c));
+    EXPECT_FALSE(mh::read_color("GraphData13:color", c));
+}
+
+TEST_F(PictureTest, AColourThePictureCannotReadIsDrawnGreyWithAWarning) {
+    r.write("classes.csv", "id,min,max,color\ncls,_MIN_,_MAX_,nosuchcolour\n");
+    ProgramOutcome o = run("", "  choromap val / mapid=id rattrid=cls tip=(val);\n");
+    EXPECT_NE(o.log.find("WARNING: The picture of graph 1 cannot read the colour nosuchcolour and draws it grey."),
+              std::string::npos)
+        << o.log;
+    Png png(o.out_dir + "/tervo-1.png");
+    ASSERT_FALSE(drawn.empty());
+    ASSERT_FALSE(drawn[0].items.empty());
+    auto [x, y] = centre(drawn[0].items[0]);
+    EXPECT_EQ(png.at(x, y), 0x808080u);
+}
+
+}  // namespace

@@ -14,6 +14,9 @@
 #   expected.ids       optional: message ids ([cat/num]) the log must show, one a line, in order
 #   expected.status    optional: the exit status (default 0)
 #   expected.log       optional: lines that must appear in the log, in order
+#   out-links          optional: "NAME FILE" lines; before the run, the output
+#                      folder gets a symbolic link NAME to the case's FILE, as an
+#                      output folder used before may hold
 #
 # A case also fails when minihost reports blocks left unfreed, when it
 # writes a template that the case has no expected file for, when a graph
@@ -38,6 +41,14 @@ for dir in "${dirs[@]}"; do
   out=$(mktemp -d)
   args=""
   [ -f "$dir/args" ] && args=$(cat "$dir/args")
+  linked=""
+  if [ -f "$dir/out-links" ]; then
+    while read -r link file; do
+      [ -n "$link" ] || continue
+      ln -s "$(realpath "$dir/$file")" "$out/$link"
+      linked="$linked $file=$(cksum <"$dir/$file" | tr " " _)"
+    done <"$dir/out-links"
+  fi
   case "$name" in picture_*) ;; *) args="--no-picture $args" ;; esac
   # shellcheck disable=SC2086
   (cd "$dir" && "$minihost" run program.prog --out "$out" --message-ids $args) >"$out/log.txt" 2>&1
@@ -66,8 +77,12 @@ for dir in "${dirs[@]}"; do
       grep -qF -- "$line" "$out/log.txt" || why="$why; log lacks: $line"
     done <"$dir/expected.log"
   fi
+  for pair in $linked; do
+    file=${pair%%=*}
+    [ "$file=$(cksum <"$dir/$file" | tr " " _)" = "$pair" ] || why="$why; $file was changed through a link"
+  done
   for got in "$out"/tervo-*.tmpl; do
-    [ -f "$got" ] || continue
+    [ -f "$got" ] && [ ! -L "$got" ] || continue
     k=$(basename "$got" .tmpl); k=${k#tervo-}
     if [ ! -f "$dir/expected-$k.tmpl" ] && { [ "$k" != 1 ] || [ ! -f "$dir/expected.tmpl" ]; }; then
       why="$why; template $k was written, but the case expects none"

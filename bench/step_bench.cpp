@@ -83,18 +83,30 @@ int parse_files(int argc, char** argv) {
 
 // A response of `rows` rows: the map's ids in turn, values nearly all
 // distinct, and ten groups. Seeded, so every run reads the same file.
-void write_response(const std::string& path, int64_t rows, const std::vector<std::string>& ids) {
+// The data files are written whole, or the bench stops.
+std::FILE* create_file(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) {
         std::perror(path.c_str());
         std::exit(1);
     }
+    return f;
+}
+
+// The next of a seeded sequence (xorshift), so every run writes the same data.
+uint64_t next_random(uint64_t& seed) {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return seed;
+}
+
+void write_response(const std::string& path, int64_t rows, const std::vector<std::string>& ids) {
+    std::FILE* f = create_file(path);
     std::fputs("id,val,grp\n", f);
     uint64_t seed = 0x9E3779B97F4A7C15ull;
     for (int64_t i = 0; i < rows; ++i) {
-        seed ^= seed << 13;
-        seed ^= seed >> 7;
-        seed ^= seed << 17;
+        next_random(seed);
         uint64_t v = seed % 100000000;
         std::fprintf(f, "%s,%llu.%02llu,g%llu\n", ids[static_cast<size_t>(i) % ids.size()].c_str(),
                      static_cast<unsigned long long>(v / 100), static_cast<unsigned long long>(v % 100),
@@ -191,17 +203,11 @@ void print_growth(const std::string& title, const std::vector<int64_t>& sizes, c
 
 // Places spread over the world, seeded.
 void write_points(const std::string& path, int64_t rows) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        std::perror(path.c_str());
-        std::exit(1);
-    }
+    std::FILE* f = create_file(path);
     std::fputs("lon,lat\n", f);
     uint64_t seed = 0x2545F4914F6CDD1Dull;
     for (int64_t i = 0; i < rows; ++i) {
-        seed ^= seed << 13;
-        seed ^= seed >> 7;
-        seed ^= seed << 17;
+        next_random(seed);
         std::fprintf(f, "%.4f,%.4f\n", static_cast<double>(seed % 3600000) / 10000 - 180,
                      static_cast<double>((seed >> 32) % 1600000) / 10000 - 80);
     }

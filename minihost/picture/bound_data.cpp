@@ -6,7 +6,6 @@
 
 #include "core/host.h"
 #include "data/data_library.h"
-#include "data/data_set.h"
 
 namespace mh {
 
@@ -15,30 +14,15 @@ bool BoundTable::open(Host& host, const void* handle) {
     if (!data_ || !data_->table) return false;
     table_ = data_->table.get();
     rows_ = data_->readable_count();
+    every_row_ = data_->all_pass;
+    first_row_ = table_->rows.data();
+    row_length_ = table_->row_length;
     DataSetReference ref;
     if (dataset_reference(host, handle, ref)) name_ = ref.name.empty() ? ref.path : ref.name;
     return true;
 }
 
-int64_t BoundTable::row_number(int64_t k) const { return data_->row_at(k) + 1; }
-
 int BoundTable::column(const std::string& name) const { return table_ ? table_->find(name) : -1; }
-
-bool BoundTable::numeric(int c) const {
-    return c >= 0 && table_->vars[static_cast<size_t>(c)].type == VARIABLE_NUMERIC;
-}
-
-double BoundTable::number(int64_t k, int c) const {
-    if (!numeric(c)) return std::numeric_limits<double>::quiet_NaN();
-    return table_->number(table_->row(data_->row_at(k)), table_->vars[static_cast<size_t>(c)]);
-}
-
-std::string_view BoundTable::text(int64_t k, int c) const {
-    if (c < 0 || numeric(c)) return {};
-    std::string_view v = table_->text(table_->row(data_->row_at(k)), table_->vars[static_cast<size_t>(c)]);
-    while (!v.empty() && (v.back() == ' ' || v.back() == '\0')) v.remove_suffix(1);
-    return v;
-}
 
 std::string BoundTable::shown(int64_t k, int c, const std::string& format) const {
     if (c < 0) return "";

@@ -216,11 +216,16 @@ struct Describer {
         }
     }
 
+    // A list of no colour leaves the style's.
+    static void keep_colors(std::vector<Color> given, std::vector<Color>& colors) {
+        if (!given.empty()) colors = std::move(given);
+    }
+
     void begin_graph(const Statement& st) {
         for (const Item& it : st.items) {
             if (it.name == "BACKGROUNDCOLOR") g.background = *color(it.value);
-            else if (it.name == "DATACOLORS") g.group_fills = colors(it.value);
-            else if (it.name == "DATACONTRASTCOLORS") g.group_contrasts = colors(it.value);
+            else if (it.name == "DATACOLORS") keep_colors(colors(it.value), g.group_fills);
+            else if (it.name == "DATACONTRASTCOLORS") keep_colors(colors(it.value), g.group_contrasts);
             else if (it.name == "DATASYMBOLS") {
                 std::vector<Symbol> symbols;
                 for (const Item& s : it.value.items) {
@@ -600,7 +605,7 @@ GraphDescription describe_graph(const std::vector<std::string>& statements, std:
                     if (!pad->value.group) g.pad_top = g.pad_bottom = g.pad_left = g.pad_right = d.size(pad->value, 0);
                 }
             } else if (kind != "GLOBALLEGEND") {
-                d.not_shown("the layout " + st.items[0].value.text);
+                d.not_shown("the layout " + (st.items.empty() ? std::string() : st.items[0].value.text));
             }
         } else if (k == "ENDLAYOUT") {
             if (!layouts.empty()) layouts.pop_back();

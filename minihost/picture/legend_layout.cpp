@@ -15,6 +15,7 @@ enum class Side { Bottom, Top, Left, Right, Inside };
 // Tick values at a round step over [low, high].
 std::vector<double> ticks(double low, double high) {
     std::vector<double> out;
+    if (!std::isfinite(low) || !std::isfinite(high)) return out;
     if (!(high > low)) {
         out.push_back(low);
         return out;
@@ -26,7 +27,14 @@ std::vector<double> ticks(double low, double high) {
             step = m * power;
             break;
         }
-    for (double v = std::ceil(low / step) * step; v <= high + step * 1e-9; v += step) out.push_back(v);
+    // Counted, so that a step below the values' precision still ends.
+    const double first = std::ceil(low / step) * step;
+    for (int i = 0; i <= 10; ++i) {
+        double v = first + i * step;
+        if (v > high + step * 1e-9) break;
+        out.push_back(v);
+    }
+    if (!std::isfinite(raw) || out.empty()) out.assign({low, high});
     return out;
 }
 

@@ -21,17 +21,36 @@ double mercator_y(double lat) {
     return std::log(std::tan(kPi / 4 + lat * kPi / 360));
 }
 
-// A value as a join or group key: a number by its bits, a text as it is.
-std::string value_key(const BoundTable& t, int64_t k, int c) {
+// A value as a join or group key: a number by its bits, a text as the
+// table holds it (the key refers to the table's bytes, which stay while the
+// picture is drawn). Building one copies nothing.
+struct ValueKey {
+    std::string_view text;
+    uint64_t bits = 0;
+    bool numeric = false;
+    bool operator==(const ValueKey& o) const { return numeric == o.numeric && bits == o.bits && text == o.text; }
+};
+struct ValueKeyHash {
+    size_t operator()(const ValueKey& k) const {
+        return k.numeric ? std::hash<uint64_t>()(k.bits * 0x9E3779B97F4A7C15ull) : std::hash<std::string_view>()(k.text);
+    }
+};
+template <class T>
+using KeyMap = std::unordered_map<ValueKey, T, ValueKeyHash>;
+
+ValueKey value_key(const BoundTable& t, const unsigned char* row, int c) {
+    ValueKey key;
     if (t.numeric(c)) {
-        double v = t.number(k, c);
+        double v = t.number_in(row, c);
         if (v == 0) v = 0;   // -0 joins 0
-        std::string key(sizeof v, '\0');
-        std::memcpy(key.data(), &v, sizeof v);
+        key.numeric = true;
+        std::memcpy(&key.bits, &v, sizeof v);
         return key;
     }
-    return std::string(t.text(k, c));
+    key.text = t.text_in(row, c);
+    return key;
 }
+ValueKey value_key(const BoundTable& t, int64_t k, int c) { return value_key(t, t.row(k), c); }
 
 Paint paint(const Color& c, double alpha = 1) { return {c, alpha}; }
 
@@ -98,7 +117,7 @@ struct MapLayout::Prepared {
     const std::vector<RangeClass>* classes = nullptr;
     const std::vector<DiscreteEntry>* discrete = nullptr;
     std::unordered_map<std::string, size_t> discrete_index;   // value text -> entry
-    std::unordered_map<std::string, size_t> group_of;         // value key -> group
+    KeyMap<size_t> group_of;                                   // value -> group
     std::vector<Color> group_colors;                          // by group, in order of first appearance
     std::vector<std::string> group_labels;
     std::vector<Color> ramp;
@@ -215,10 +234,11 @@ MapLayout::MapLayout(Host& host, const GraphDescription& graph, const PictureDat
             pr->keys.title = t->label(pr->color_column);
             const int c = pr->color_column;
             double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-            if (t->numeric(c))
-                for (int64_t k = 0; k < t->rows(); ++k) {
-                    double v = t->number(k, c);
-                    if (!std::isnan(v)) lo = std::min(lo, v), hi = std::max(hi, v);
+            const BoundTable::NumberColumn values = t->number_column(c);
+            if (values.numeric)
+                for (int64_t k = 0, rows = t->rows(); k < rows; ++k) {
+                    double v = widen_value(t->row(k) + values.at, values.length);
+                    if (std::isfinite(v)) lo = std::min(lo, v), hi = std::max(hi, v);
                 }
             if (lo <= hi) pr->low = lo, pr->high = hi;
             const std::string map = attrvar != graph.attribute_variables.end() ? attrvar->second.map : "";
@@ -305,7 +325,7 @@ MapLayout::MapLayout(Host& host, const GraphDescription& graph, const PictureDat
             double lo = std::numeric_limits<double>::infinity(), hi = -lo;
             for (int64_t k = 0; k < t->rows(); ++k) {
                 double v = t->number(k, sized);
-                if (!std::isnan(v)) lo = std::min(lo, v), hi = std::max(hi, v);
+                if (std::isfinite(v)) lo = std::min(lo, v), hi = std::max(hi, v);
             }
             if (lo <= hi) pr->size_low = lo, pr->size_high = hi;
         }
@@ -335,15 +355,25 @@ void MapLayout::place(const Box& area, TextMeasure& measure, Scene& scene, std::
         lon = first_column(*map_, {"LONG", "LON", "LONGITUDE", "X"});
         lat = first_column(*map_, {"LAT", "LATITUDE", "Y"});
     }
+    // Web Mercator keeps the order of longitudes and of latitudes, so the
+    // corners of the places' extent bound them projected.
     Extent extent;
-    if (map_ && lon >= 0 && lat >= 0) {
-        for (int64_t k = 0; k < map_->rows(); ++k) extent.add(map_->number(k, lon), map_->number(k, lat));
-    }
+    auto bound = [&](const BoundTable& t, int x, int y) {
+        double x0 = std::numeric_limits<double>::infinity(), x1 = -x0, y0 = x0, y1 = -x0;
+        const BoundTable::NumberColumn xs = t.number_column(x), ys = t.number_column(y);
+        if (!xs.numeric || !ys.numeric) return;
+        for (int64_t k = 0, rows = t.rows(); k < rows; ++k) {
+            const unsigned char* row = t.row(k);
+            double a = widen_value(row + xs.at, xs.length), b = widen_value(row + ys.at, ys.length);
+            if (!std::isfinite(a) || !std::isfinite(b)) continue;
+            x0 = std::min(x0, a), x1 = std::max(x1, a), y0 = std::min(y0, b), y1 = std::max(y1, b);
+        }
+        if (x0 <= x1) extent.add(x0, y0), extent.add(x1, y1);
+    };
+    if (map_ && lon >= 0 && lat >= 0) bound(*map_, lon, lat);
     if (extent.empty())
         for (const auto& p : plots_)
-            if (p->table && p->x >= 0 && p->y >= 0)
-                for (int64_t k = 0; k < p->table->rows(); ++k)
-                    extent.add(p->table->number(k, p->x), p->table->number(k, p->y));
+            if (p->table && p->x >= 0 && p->y >= 0) bound(*p->table, p->x, p->y);
     const Projection proj = fit(extent, area);
 
     scene.clip(area.x, area.y, area.w, area.h);
@@ -374,59 +404,136 @@ void MapLayout::place(const Box& area, TextMeasure& measure, Scene& scene, std::
                 if (!map_ || lon < 0 || lat < 0) continue;
                 const int mapid = d.mapid.given() ? map_->column(d.mapid.name) : map_->column("ID");
                 const int segment = map_->column("SEGMENT");
-                // The response row of each map id.
-                std::unordered_map<std::string, int64_t> response;
-                const bool joined = p.table && p.table != map_;
-                if (joined && p.id >= 0 && mapid >= 0 && p.table->numeric(p.id) == map_->numeric(mapid))
-                    for (int64_t k = 0; k < p.table->rows(); ++k) response.try_emplace(value_key(*p.table, k, p.id), k);
+                // Each region's rings, in the map's row order; the region's
+                // response row is looked up once all regions are known.
+                struct Region {
+                    ValueKey id;
+                    int64_t first;
+                    size_t path;
+                };
+                std::vector<Region> regions;
+                std::vector<PathShape> paths;
+                const double degree = proj.scale * kPi / 180;   // pixels a degree of longitude
+                const BoundTable::NumberColumn xs = map_->number_column(lon), ys = map_->number_column(lat),
+                                               segments = map_->number_column(segment),
+                                               numeric_ids = map_->number_column(mapid);
+                const BoundTable::TextColumn text_ids = map_->text_column(mapid);
+                // Whether row `row` still holds the map id of the row `of`.
+                auto same_id = [&](const unsigned char* row, const unsigned char* of) {
+                    if (numeric_ids.numeric) {
+                        double a = numeric_ids.in(row), b = numeric_ids.in(of);
+                        return a == b || (std::isnan(a) && std::isnan(b));
+                    }
+                    return text_ids.in(row) == text_ids.in(of);
+                };
                 int64_t k = 0;
                 const int64_t n = map_->rows();
                 while (k < n) {
                     // One region: its rows while the map id stays; a ring ends
                     // where the segment changes.
-                    const std::string id = mapid >= 0 ? value_key(*map_, k, mapid) : std::string();
+                    const ValueKey id = mapid >= 0 ? value_key(*map_, k, mapid) : ValueKey{};
                     PathShape path;
                     double last_segment = std::numeric_limits<double>::quiet_NaN();
-                    double last_lon = 0, shift = 0;
-                    int64_t first = k;
-                    for (; k < n && (mapid < 0 || (k == first || value_key(*map_, k, mapid) == id)); ++k) {
-                        double s = segment >= 0 ? map_->number(k, segment) : 0;
+                    double last_lon = 0, shift = 0, kept_lon = 0, kept_lat = 0, stretch = 1;
+                    bool kept = false;
+                    double ring_lon = 0;
+                    size_t ring_points = 0;
+                    // A ring that went on past the 180th meridian mostly lies
+                    // on the other side of it: it is moved back whole.
+                    auto finish_ring = [&] {
+                        if (!ring_points) return;
+                        const double mean = ring_lon / static_cast<double>(ring_points);
+                        const double move = mean > 180 ? -2 * kPi * proj.scale : mean < -180 ? 2 * kPi * proj.scale : 0;
+                        if (move != 0)
+                            for (size_t i = path.starts.back() * 2u; i < path.points.size(); i += 2) path.points[i] += move;
+                        ring_lon = 0;
+                        ring_points = 0;
+                    };
+                    const int64_t first = k;
+                    const unsigned char* first_row = map_->row(k);
+                    for (; k < n; ++k) {
+                        const unsigned char* row = map_->row(k);
+                        if (mapid >= 0 && k != first && !same_id(row, first_row)) break;
+                        double s = segment >= 0 ? segments.in(row) : 0;
                         const bool ring = k == first || !(s == last_segment);
                         if (ring) {
+                            finish_ring();
                             path.starts.push_back(static_cast<uint32_t>(path.points.size() / 2));
                             shift = 0;
+                            kept = false;
                         }
                         last_segment = s;
-                        double x = map_->number(k, lon), y = map_->number(k, lat);
-                        if (std::isnan(x) || std::isnan(y)) continue;
+                        double x = xs.in(row), y = ys.in(row);
+                        if (!std::isfinite(x) || !std::isfinite(y)) continue;
                         // A ring that crosses the 180th meridian goes on past
                         // it instead of across the whole map.
-                        if (!ring && x + shift - last_lon > 180) shift -= 360;
-                        else if (!ring && x + shift - last_lon < -180) shift += 360;
+                        if (!ring) {
+                            const double step = x + shift - last_lon;
+                            if (step > 180) shift -= 360;
+                            else if (step < -180) shift += 360;
+                        }
                         last_lon = x + shift;
-                        path.points.push_back(proj.x(x + shift));
+                        // A point within a pixel of the last one kept adds
+                        // nothing that can be seen; the distance is judged
+                        // before projecting, by the map's stretch there.
+                        if (kept && std::abs(last_lon - kept_lon) * degree < 1 &&
+                            std::abs(y - kept_lat) * degree * stretch < 1)
+                            continue;
+                        kept = true;
+                        kept_lon = last_lon;
+                        kept_lat = y;
+                        stretch = 1 / std::max(0.05, std::cos(std::clamp(y, -kMaxLatitude, kMaxLatitude) * kPi / 180));
+                        path.points.push_back(proj.x(last_lon));
                         path.points.push_back(proj.y(y));
+                        ring_lon += last_lon;
+                        ++ring_points;
                     }
+                    finish_ring();
+                    regions.push_back({id, first, paths.size()});
+                    paths.push_back(std::move(path));
+                }
+                // The first response row of each region's id.
+                KeyMap<int64_t> response;
+                const bool joined = p.table && p.table != map_;
+                if (joined && p.id >= 0 && mapid >= 0 && p.table->numeric(p.id) == map_->numeric(mapid)) {
+                    for (const Region& r : regions) response.try_emplace(r.id, -1);
+                    size_t unfound = response.size();
+                    for (int64_t r = 0, rows = p.table->rows(); r < rows && unfound > 0; ++r) {
+                        auto found = response.find(value_key(*p.table, r, p.id));
+                        if (found != response.end() && found->second < 0) found->second = r, --unfound;
+                    }
+                }
+                // The outlines are drawn over every fill, two paths for all
+                // the regions: of those with data and of those without.
+                PathShape outlines[2];
+                for (int empty = 0; empty < 2; ++empty) {
+                    outlines[empty].stroke = true;
+                    outlines[empty].width = d.outline_width;
+                    outlines[empty].stroke_paint =
+                        paint(empty ? d.empty_outline_color.value_or(
+                                          d.outline_color.value_or(d.line_color.value_or(style.empty_outline)))
+                                    : d.outline_color.value_or(d.line_color.value_or(style.region_outline)));
+                }
+                for (const Region& region : regions) {
+                    PathShape& path = paths[region.path];
+                    const int64_t first = region.first;
                     int64_t row = -1;
                     Color fill;
                     bool filled = false;
                     if (!joined) {
                         row = first;
                         filled = p.table ? p.color_of(first, fill) : (fill = p.fixed, true);
-                    } else if (auto r = response.find(id); r != response.end()) {
+                    } else if (auto r = response.find(region.id); r != response.end() && r->second >= 0) {
                         row = r->second;
                         filled = p.color_of(row, fill);
                     }
-                    path.stroke = true;
-                    path.width = d.outline_width;
-                    if (filled && d.display_fill) {
-                        path.fill = true;
-                        path.fill_paint = paint(fill, alpha);
-                        path.stroke_paint = paint(d.outline_color.value_or(d.line_color.value_or(style.region_outline)));
-                    } else {
-                        path.stroke_paint = paint(d.empty_outline_color.value_or(
-                            d.outline_color.value_or(d.line_color.value_or(style.empty_outline))));
-                    }
+                    const bool shown = filled && d.display_fill;
+                    path.fill = shown;
+                    path.fill_paint = paint(fill, alpha);
+                    PathShape& outline = outlines[shown ? 0 : 1];
+                    const uint32_t offset = static_cast<uint32_t>(outline.points.size() / 2);
+                    for (uint32_t start : path.starts) outline.starts.push_back(offset + start);
+                    outline.points.insert(outline.points.end(), path.points.begin(), path.points.end());
                     if (p.placed_items && row >= 0 && p.table) {
                         for (size_t r = 0; r < path.starts.size(); ++r) {
                             size_t a = path.starts[r] * 2,
@@ -437,8 +544,10 @@ void MapLayout::place(const Box& area, TextMeasure& measure, Scene& scene, std::
                                                            path.points.begin() + static_cast<long>(b)));
                         }
                     }
-                    scene.add(std::move(path));
+                    if (path.fill) scene.add(std::move(path));
                 }
+                for (PathShape& outline : outlines)
+                    if (!outline.points.empty()) scene.add(std::move(outline));
                 continue;
             }
             BoundTable* t = p.table;
@@ -471,7 +580,7 @@ void MapLayout::place(const Box& area, TextMeasure& measure, Scene& scene, std::
                     }
                     PathShape& line = lines[it->second];
                     double x = t->number(k, p.x), y = t->number(k, p.y);
-                    if (std::isnan(x) || std::isnan(y)) {
+                    if (!std::isfinite(x) || !std::isfinite(y)) {
                         if (d.break_lines) open[it->second] = false;
                         continue;
                     }
@@ -485,7 +594,7 @@ void MapLayout::place(const Box& area, TextMeasure& measure, Scene& scene, std::
             }
             for (int64_t k = 0; k < n; ++k) {
                 double lx = t->number(k, p.x), ly = t->number(k, p.y);
-                if (std::isnan(lx) || std::isnan(ly)) continue;
+                if (!std::isfinite(lx) || !std::isfinite(ly)) continue;
                 Color c;
                 if (!p.color_of(k, c)) continue;
                 const double x = proj.x(lx), y = proj.y(ly);
@@ -497,7 +606,7 @@ void MapLayout::place(const Box& area, TextMeasure& measure, Scene& scene, std::
                     if (d.filled) m.stroke = paint(darker(c), alpha), m.outline = true;
                     if (d.kind == PlotKind::Bubble) {
                         double v = p.size >= 0 ? t->number(k, p.size) : std::numeric_limits<double>::quiet_NaN();
-                        if (std::isnan(v)) continue;
+                        if (!std::isfinite(v)) continue;
                         double r = p.size_high > p.size_low
                                        ? d.radius_min + (v - p.size_low) / (p.size_high - p.size_low) *
                                                             (d.radius_max - d.radius_min)
@@ -508,6 +617,9 @@ void MapLayout::place(const Box& area, TextMeasure& measure, Scene& scene, std::
                         m.outline = d.display_outline;
                         m.stroke = paint(d.outline_color.value_or(darker(c)), std::min(1.0, alpha + 0.3));
                     }
+                    // No marker is larger than the picture around it.
+                    m.size = std::min(m.size, static_cast<float>(2 * std::max(scene.width, scene.height)));
+                    m.width = std::min(m.width, m.size);
                     scene.add(m);
                     if (p.placed_items)
                         record(p, k, PlacedItem::Shape::Circle, {x, y, std::max(2.0, static_cast<double>(m.size) / 2)});
@@ -544,12 +656,13 @@ void MapLayout::place(const Box& area, TextMeasure& measure, Scene& scene, std::
                 text.font = d.font;
                 if (p.size_response >= 0) {
                     double v = t->number(k, p.size_response);
-                    if (!std::isnan(v) && p.size_high > p.size_low)
+                    if (std::isfinite(v) && p.size_high > p.size_low)
                         text.font.size = d.size_min + (v - p.size_low) / (p.size_high - p.size_low) * (d.size_max - d.size_min);
                 }
+                text.font.size = std::min(text.font.size, static_cast<double>(std::max(scene.width, scene.height)));
                 text.color = paint(c, alpha);
                 text.angle = p.rotate >= 0 ? t->number(k, p.rotate) : d.rotate_angle;
-                if (std::isnan(text.angle)) text.angle = 0;
+                if (!std::isfinite(text.angle)) text.angle = 0;
                 text.backlight = d.backlight;
                 text.halo = graph_.background;
                 if (p.placed_items) {

@@ -1,6 +1,7 @@
 #include "picture/picture.h"
 
 #include <filesystem>
+#include <exception>
 #include <new>
 #include <set>
 
@@ -98,6 +99,8 @@ bool draw_graph_picture(Host& host, const PictureRequest& request) {
         if (!mark_png(png)) return error("the drawing library wrote no PNG.");
     } catch (const std::bad_alloc&) {
         return error("minihost ran out of memory while drawing it.");
+    } catch (const std::exception& e) {
+        return error(std::string("minihost stopped drawing it: ") + e.what() + ".");
     }
     if (!write_whole_file(host, path.string(), OwnFileKind::Picture, png, why))
         return error("minihost cannot write " + path.string() + ": " + why + ".");

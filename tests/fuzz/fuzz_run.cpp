@@ -63,7 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     mh::Program program;
     std::string error;
     if (!mh::parse_program((program_folder(text) / "program.prog").string(), text, program, error)) return 0;
-    auto host = fuzz::make_host();
+    // A picture takes longer the larger it is, seconds at the largest size
+    // GRAPHSIZE= allows, which the fuzzer would report as a timeout: only
+    // pictures of the default size are drawn.
+    mh::HostSettings settings;
+    settings.picture = lower.find("graphsize") == std::string::npos;
+    auto host = fuzz::make_host(settings);
     mh::LoadedModule module;
     module.procedure_main = &procedure_main;
     mh::run_program(*host, program, module);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/file_writer.h"
+
 namespace mh {
 
 namespace {
@@ -21,7 +23,7 @@ bool mark_png(std::string& png) {
     const size_t header_end = 8 + 4 + 4 + 13 + 4;
     if (png.size() < header_end || png.compare(0, 8, signature, 8) != 0 || png.compare(12, 4, "IHDR") != 0)
         return false;
-    std::string data = std::string(kPictureMarkKeyword) + '\0' + kPictureMarkText;
+    std::string data = std::string(kPictureSoftwareKeyword) + '\0' + kPictureSoftwareText;
     std::string chunk;
     put_u32(chunk, static_cast<uint32_t>(data.size()));
     chunk += "tEXt";

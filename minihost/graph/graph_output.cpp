@@ -16,6 +16,7 @@
 #include "core/text.h"
 #include "data/data_library.h"
 #include "picture/picture.h"
+#include "picture/placed_items.h"
 #include "data_records.h"
 
 namespace mh {
@@ -52,17 +53,18 @@ std::string dataset_fields(Host& host, const void* handle, JsonTexts& quoted) {
     return out;
 }
 
-// What the graph file `name` of the output folder is: "tervo-K.tmpl" or
-// "tervo-K.json", K as the renderer counts (no leading zero), else "".
+// What the graph file `name` of the output folder is: "tervo-K.tmpl",
+// "tervo-K.json" or "tervo-K.png", K as the renderer counts (no leading
+// zero), else "".
 std::string graph_file_what(const std::string& name) {
     const std::string head = "tervo-";
     if (name.compare(0, head.size(), head) != 0) return "";
     size_t dot = name.find('.', head.size());
     if (dot == std::string::npos || dot == head.size() || name[head.size()] == '0') return "";
     std::string k = name.substr(head.size(), dot - head.size()), ext = name.substr(dot);
-    if (k.find_first_not_of("0123456789") != std::string::npos || (ext != ".tmpl" && ext != ".json")) return "";
-    return "the file that the renderer writes graph " + k + "'s " + (ext == ".tmpl" ? "template" : "request") +
-           " to";
+    const char* what = ext == ".tmpl" ? "template" : ext == ".json" ? "request" : ext == ".png" ? "picture" : nullptr;
+    if (k.find_first_not_of("0123456789") != std::string::npos || !what) return "";
+    return "the file that the renderer writes graph " + k + "'s " + what + " to";
 }
 
 // Why the output folder cannot be made: the part of its path that is a
@@ -114,7 +116,8 @@ void protect_graph_files(Host& host) {
             FileIdentity out;
             if (!identity_of_path(host.settings().out_dir, out) || !(out == folder)) return std::string();
             if ((writer == OwnFileKind::GraphTemplate && name.ends_with(".tmpl")) ||
-                (writer == OwnFileKind::GraphRequest && name.ends_with(".json")))
+                (writer == OwnFileKind::GraphRequest && name.ends_with(".json")) ||
+                (writer == OwnFileKind::Picture && name.ends_with(".png")))
                 return std::string();
             return graph_file_what(name);
         });
@@ -249,7 +252,11 @@ int32_t render_graph_request(Host& host, const GraphRequest& request) {
                         " text(s) that are not UTF-8, the first \"" + quoted.first_lossy +
                         "\"; each byte of them that is not UTF-8 is written as U+FFFD.");
     host.log().line("NOTE: Graph " + std::to_string(k) + " was written to " + tmpl.string() + ".");
-    draw_graph_picture(host, picture_request(host, request, k));
+    if (draw_graph_picture(host, picture_request(host, request, k)) &&
+        !host.service<DrawnGraphs>().graphs.empty() && !host.service<DrawnGraphs>().graphs.back().picture.empty()) {
+        std::filesystem::path png = dir / host.service<DrawnGraphs>().graphs.back().picture;
+        host.service<ProtectedFiles>().add_file(png.string(), graph_file_what(png.filename().string()));
+    }
     return 0;
 }
 

@@ -59,8 +59,8 @@ const char* const kGraphStep = "proc tervo mapdata=map noautolegend; choromap; r
 
 TEST(TemplateOutFile, NeverMakesOrChangesAFileReadAsDataOrWrittenAsAGraph) {
     // What is at the name after the run: what was there before; nothing;
-    // graph 1's template; a graph request.
-    enum After { Same, Absent, GraphTemplate, GraphRequest, ResultsPage };
+    // graph 1's template; a graph request; the results page; a picture.
+    enum After { Same, Absent, GraphTemplate, GraphRequest, ResultsPage, Picture };
     struct Case {
         const char* what;
         const char* data;     // the PROC statement's data-set options
@@ -104,6 +104,8 @@ TEST(TemplateOutFile, NeverMakesOrChangesAFileReadAsDataOrWrittenAsAGraph) {
          "the file that the renderer writes graph 2's request to", GraphRequest, "", kGraphStep},
         {"the results page", "mapdata=map plotdata=pts", "out/index.html", "the results page that minihost writes",
          ResultsPage},
+        {"a later step's picture", "mapdata=map plotdata=pts", "out/tervo-2.png",
+         "the file that the renderer writes graph 2's picture to", Picture, "", kGraphStep},
         // Links are never followed: the file behind one is left as it is.
         {"a symbolic link", "mapdata=map plotdata=pts", "link.txt", kLink},
         {"a dangling symbolic link", "mapdata=map plotdata=pts", "dangling.txt", kLink},
@@ -142,6 +144,9 @@ TEST(TemplateOutFile, NeverMakesOrChangesAFileReadAsDataOrWrittenAsAGraph) {
         }
         if (c.after == ResultsPage) {
             EXPECT_EQ(contents(target).rfind(mh::kResultsPageHead, 0), 0u) << c.what;
+        }
+        if (c.after == Picture) {
+            EXPECT_EQ(contents(target).rfind("\x89PNG", 0), 0u) << c.what;
         }
         EXPECT_FALSE(is_link_or_exists(r.dir() + "/missing.txt")) << c.what;   // not made through the link
     }

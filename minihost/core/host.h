@@ -182,12 +182,21 @@ public:
     void set_return_code(int32_t rc) { return_code_ = rc; }
 
     // A service of minihost could not get memory for what the module asked:
-    // one ERROR line naming the service, and the step ends with the
-    // module's out-of-memory return code.
+    // the step ends with the module's out-of-memory return code, and from
+    // now on the step's calls that may allocate fail without a word. The
+    // step's first shortage, this or the module's own report, is one ERROR
+    // line naming what ran out; later ones say nothing.
     void report_service_out_of_memory(const std::string& service);
     bool service_out_of_memory() const { return service_out_of_memory_; }
     // The same without the line, for when there is no memory to make it.
     void mark_out_of_memory() noexcept { service_out_of_memory_ = true; }
+    // Whether the step's ERROR of running out of memory has been given.
+    bool memory_reported() const { return memory_reported_; }
+    // Logs `line`, the ERROR of the step's shortage, unless one was given.
+    // A line that cannot be written for want of memory is not counted as
+    // given (std::bad_alloc goes to the caller), so the step's end, when
+    // its memory is back, may still give it.
+    void report_memory_once(const std::string& line);
     long allocations() const { return allocation_count_; }
 
     // Logs that the module called an operation minihost does not offer.
@@ -225,6 +234,7 @@ private:
     uint32_t next_identity_ = 1;
     int32_t return_code_ = 0;
     bool service_out_of_memory_ = false;
+    bool memory_reported_ = false;
     std::vector<std::function<void()>> step_end_hooks_;
     std::vector<std::function<void()>> end_hooks_;
     std::map<std::type_index, std::shared_ptr<void>> services_;  // last: dropped first

@@ -96,9 +96,13 @@ private:
     std::vector<int> apart_;         // the variables held apart
 };
 
+// The longest character value a variable may hold, in bytes.
+constexpr int kMaxCharLength = 32767;
+
 // Where a value held apart lies: its first byte in the table's values and
 // its length, in the row's 8 bytes.
 constexpr int kHeldLengthBits = 16;
+static_assert(kMaxCharLength < (1 << kHeldLengthBits), "a held value's length field must hold the longest length");
 inline uint64_t held_reference(uint64_t at, uint64_t length) { return at << kHeldLengthBits | length; }
 
 // Blank-padded comparison: trailing blanks do not count.
@@ -281,6 +285,9 @@ R guarded_for_data_set(const char* doing, const std::string& shown, F&& f) {
 
 // Reading, shared by the operations and minihost's own readers.
 const unsigned char* read_record(DataSet& data, int32_t* status);
+// The next record of the data set behind a handle, for the module: null at
+// the end with DATA_OK, null on any failure with the failure's status.
+const void* read_from_handle(void* data, int32_t* status);
 void rewind(DataSet& data);
 int32_t transfer_bound_values(Binding& binding);
 

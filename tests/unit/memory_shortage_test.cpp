@@ -1,0 +1,202 @@
+// A real shortage: every allocation of the process (operator new, so every
+// container and string minihost makes, and with them the blocks its pools
+// count) fails for a while, from the N-th of a run on. However the module
+// goes on calling, the step that meets the shortage says so in one ERROR at
+// the most, says nothing else that the normal run does not, draws no graph,
+// leaves nothing unfreed and ends with 1016; the steps after it run as they
+// do normally.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "program_runner.h"
+
+namespace {
+
+// While `armed`, the allocations counted from `fail_from` to `fail_to`
+// (exclusive) throw, as they do when the address space is full.
+struct Shortage {
+    bool armed = false;
+    long count = 0;
+    long fail_from = 0, fail_to = 0;
+};
+Shortage shortage;
+
+void* allocate(std::size_t size) {
+    if (shortage.armed) {
+        const long n = ++shortage.count;
+        if (n >= shortage.fail_from && n < shortage.fail_to) throw std::bad_alloc();
+    }
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return allocate(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept { return operator new(size, t); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+std::vector<std::string> step_logs(const std::string& log) {
+    std::vector<std::string> steps(1);
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        steps.back() += line + "\n";
+        if (line.rfind("NOTE: Step ", 0) == 0 && line.find(" ended with return code ") != std::string::npos)
+            steps.emplace_back();
+    }
+    steps.pop_back();
+    return steps;
+}
+
+bool is_memory_report(const std::string& line) {
+    return line.find("ERROR: The host is out of memory") != std::string::npos ||
+           (line.find("ERROR: minihost's ") != std::string::npos && line.find(" ran out of memory;") != std::string::npos);
+}
+
+std::vector<std::string> lines_of(const std::string& text, bool memory_reports) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if ((line.find("ERROR: ") != std::string::npos || line.find("WARNING: ") != std::string::npos) &&
+            is_memory_report(line) == memory_reports)
+            out.push_back(line);
+    return out;
+}
+
+// Two steps that each write a template with legends, groups and a map: the
+// first is where the shortage falls, the second shows that the next step
+// starts afresh.
+const char* const kProgram =
+    "options namemode=any;\n"
+    "proc tervo plotdata=pts mapdata=regions mapresponsedata=pop;\n"
+    "   openstreetmap;\n"
+    "   choromap pop / mapid=id name=\"m\";\n"
+    "   scatter x=lon y=lat / group=kind name=\"s\" datalabel=kind;\n"
+    "   keylegend \"s\" / title=\"Kind\";\n"
+    "   gradlegend \"m\";\n"
+    "run;\n"
+    "proc tervo plotdata=pts noautolegend;\n"
+    "   openstreetmap;\n"
+    "   scatter x=lon y=lat / group=kind;\n"
+    "run;\n";
+
+void write_data(ProgramRunner& runner) {
+    runner.write("pts.csv", "lon,lat,kind\n1,1,car\n2,2,bus\n3,1,car\n2,3,tram\n");
+    runner.write("regions.csv", "id,long,lat\nA,0,0\nA,1,0\nA,1,1\nB,2,2\nB,3,2\nB,3,3\n");
+    runner.write("pop.csv", "id,pop\nA,10\nB,20\n");
+}
+
+// The shortage falls while the module runs a step: allocations are counted
+// from the first step's start, and memory comes back when a step's run
+// ends, as it does when a step lets go of what it held.
+void procedure_in_shortage() {
+    shortage.armed = true;
+    try {
+        procedure_main();
+    } catch (...) {
+        shortage.armed = false;
+        throw;
+    }
+    shortage.armed = false;
+}
+
+struct ShortRun {
+    std::string log;
+    std::vector<int32_t> codes;
+    std::string first_template;
+    long counted = 0;
+};
+
+ShortRun run_short(ProgramRunner& runner, long from, long length) {
+    std::filesystem::remove_all(runner.dir() + "/out");
+    runner.write("program.prog", kProgram);
+    mh::Program program;
+    std::string error;
+    EXPECT_TRUE(mh::parse_program(runner.dir() + "/program.prog", kProgram, program, error)) << error;
+    ShortRun r;
+    mh::HostSettings settings;
+    settings.out_dir = runner.dir() + "/out";
+    {
+        mh::Host host(settings);
+        host.log().sink = [](const std::string&) {};
+        mcn_main(host.context(), nullptr);
+        mh::LoadedModule module;
+        module.procedure_main = &procedure_in_shortage;
+        shortage = Shortage{false, 0, from, from + length};
+        mh::run_program(host, program, module);
+        r.log = host.log().contents();
+    }
+    r.counted = shortage.count;
+    std::istringstream lines(r.log);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string mark = ") ended with return code ";
+        if (size_t at = line.find(mark); line.rfind("NOTE: Step ", 0) == 0 && at != std::string::npos)
+            r.codes.push_back(std::stoi(line.substr(at + mark.size())));
+    }
+    std::ifstream in(runner.dir() + "/out/tervo-1.tmpl", std::ios::binary);
+    r.first_template.assign(std::istreambuf_iterator<char>(in), {});
+    return r;
+}
+
+TEST(MemoryShortage, OneErrorAndTheStepEndsAsOutOfMemory) {
+    ProgramRunner runner;
+    write_data(runner);
+    const ShortRun normal = run_short(runner, 0, 0);
+    ASSERT_EQ(normal.codes, (std::vector<int32_t>{0, 0})) << normal.log;
+    ASSERT_FALSE(normal.first_template.empty()) << normal.log;
+    const std::vector<std::string> normal_steps = step_logs(normal.log);
+    const long total = normal.counted;
+    ASSERT_GT(total, 1000);
+
+    int short_steps = 0, windows = 0;
+    for (long length : {20L, 400L, 40000L}) {
+        for (int k = 0; k < 100; ++k, ++windows) {
+            const long from = 1 + total * k / 100;
+            SCOPED_TRACE("allocations " + std::to_string(from) + " to " + std::to_string(from + length) + " of " +
+                         std::to_string(total));
+            const ShortRun o = run_short(runner, from, length);
+            ASSERT_EQ(o.codes.size(), 2u) << o.log;
+            EXPECT_EQ(o.log.find("unfreed"), std::string::npos) << o.log;
+            const std::vector<std::string> steps = step_logs(o.log);
+            for (size_t s = 0; s < steps.size(); ++s) {
+                SCOPED_TRACE("step " + std::to_string(s + 1));
+                EXPECT_LE(lines_of(steps[s], true).size(), 1u) << steps[s];
+                if (o.codes[s] == 0) continue;
+                ++short_steps;
+                EXPECT_EQ(o.codes[s], mh::kOutOfMemoryReturnCode) << steps[s];
+                EXPECT_EQ(steps[s].find("NOTE: Graph "), std::string::npos) << steps[s];
+                std::vector<std::string> extra = lines_of(steps[s], false), known = lines_of(normal_steps[s], false);
+                for (const std::string& line : known) std::erase(extra, line);
+                EXPECT_TRUE(extra.empty()) << (extra.empty() ? "" : extra.front()) << "\n" << steps[s];
+            }
+            // A step that met no shortage draws what it draws normally.
+            if (o.codes[0] == 0) {
+                EXPECT_EQ(o.first_template, normal.first_template) << o.log;
+            }
+        }
+    }
+    // Most windows fall where a step needs memory.
+    EXPECT_GT(short_steps, windows / 2);
+}
+
+}  // namespace

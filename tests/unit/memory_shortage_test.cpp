@@ -2,9 +2,9 @@
 // container and string minihost makes, and with them the blocks its pools
 // count) fails for a while, from the N-th of a run on. However the module
 // goes on calling, the step that meets the shortage says so in one ERROR at
-// the most, says nothing else that the normal run does not, draws no graph,
-// leaves nothing unfreed and ends with 1016; the steps after it run as they
-// do normally.
+// the most, says nothing else that the normal run does not, draws no graph
+// but a whole one, leaves nothing unfreed and ends with 1016; the steps
+// after it run as they do normally.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -123,7 +123,7 @@ void procedure_in_shortage() {
 struct ShortRun {
     std::string log;
     std::vector<int32_t> codes;
-    std::string first_template;
+    std::vector<std::string> templates;   // of each step
     long counted = 0;
 };
 
@@ -153,8 +153,17 @@ ShortRun run_short(ProgramRunner& runner, long from, long length) {
         if (size_t at = line.find(mark); line.rfind("NOTE: Step ", 0) == 0 && at != std::string::npos)
             r.codes.push_back(std::stoi(line.substr(at + mark.size())));
     }
-    std::ifstream in(runner.dir() + "/out/tervo-1.tmpl", std::ios::binary);
-    r.first_template.assign(std::istreambuf_iterator<char>(in), {});
+    // Each step's template, as the step's log names it ("" for none).
+    for (const std::string& step : step_logs(r.log)) {
+        std::string text;
+        const std::string mark = "NOTE: Graph ", written = " was written to ";
+        if (size_t at = step.find(mark); at != std::string::npos) {
+            size_t from = step.find(written, at) + written.size(), to = step.find(".tmpl.\n", from);
+            std::ifstream in(step.substr(from, to + 5 - from), std::ios::binary);
+            text.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        r.templates.push_back(text);
+    }
     return r;
 }
 
@@ -163,7 +172,9 @@ TEST(MemoryShortage, OneErrorAndTheStepEndsAsOutOfMemory) {
     write_data(runner);
     const ShortRun normal = run_short(runner, 0, 0);
     ASSERT_EQ(normal.codes, (std::vector<int32_t>{0, 0})) << normal.log;
-    ASSERT_FALSE(normal.first_template.empty()) << normal.log;
+    ASSERT_EQ(normal.templates.size(), 2u) << normal.log;
+    ASSERT_FALSE(normal.templates[0].empty()) << normal.log;
+    ASSERT_FALSE(normal.templates[1].empty()) << normal.log;
     const std::vector<std::string> normal_steps = step_logs(normal.log);
     const long total = normal.counted;
     ASSERT_GT(total, 1000);
@@ -176,22 +187,26 @@ TEST(MemoryShortage, OneErrorAndTheStepEndsAsOutOfMemory) {
                          std::to_string(total));
             const ShortRun o = run_short(runner, from, length);
             ASSERT_EQ(o.codes.size(), 2u) << o.log;
+            ASSERT_EQ(o.templates.size(), 2u) << o.log;
             EXPECT_EQ(o.log.find("unfreed"), std::string::npos) << o.log;
             const std::vector<std::string> steps = step_logs(o.log);
             for (size_t s = 0; s < steps.size(); ++s) {
                 SCOPED_TRACE("step " + std::to_string(s + 1));
                 EXPECT_LE(lines_of(steps[s], true).size(), 1u) << steps[s];
-                if (o.codes[s] == 0) continue;
+                // A graph is drawn whole or not at all: the one a step draws
+                // (also one that ran short only after it) is the normal one.
+                if (!o.templates[s].empty()) {
+                    EXPECT_EQ(o.templates[s], normal.templates[s]) << steps[s];
+                }
+                if (o.codes[s] == 0) {
+                    EXPECT_FALSE(o.templates[s].empty()) << steps[s];
+                    continue;
+                }
                 ++short_steps;
                 EXPECT_EQ(o.codes[s], mh::kOutOfMemoryReturnCode) << steps[s];
-                EXPECT_EQ(steps[s].find("NOTE: Graph "), std::string::npos) << steps[s];
                 std::vector<std::string> extra = lines_of(steps[s], false), known = lines_of(normal_steps[s], false);
                 for (const std::string& line : known) std::erase(extra, line);
                 EXPECT_TRUE(extra.empty()) << (extra.empty() ? "" : extra.front()) << "\n" << steps[s];
-            }
-            // A step that met no shortage draws what it draws normally.
-            if (o.codes[0] == 0) {
-                EXPECT_EQ(o.first_template, normal.first_template) << o.log;
             }
         }
     }

@@ -94,6 +94,9 @@ private:
     };
     std::vector<Run> inline_runs_;   // variables kept in the row, adjacent ones joined
     std::vector<int> apart_;         // the variables held apart
+    // Each upper-cased name's first variable, as the layout was finished: a
+    // step may look up every one of thousands of columns.
+    std::unordered_map<std::string, int> by_name_;
 };
 
 // The longest character value a variable may hold, in bytes.

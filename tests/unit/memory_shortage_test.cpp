@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "core/guarded_call.h"
+#include "data/data_set.h"
 #include "program_runner.h"
 
 namespace {
@@ -212,6 +214,58 @@ TEST(MemoryShortage, OneErrorAndTheStepEndsAsOutOfMemory) {
     }
     // Most windows fall where a step needs memory.
     EXPECT_GT(short_steps, windows / 2);
+}
+
+// The rule itself, through the host's tables: after the step's first
+// shortage, what may allocate answers its failure without running or
+// logging; what releases or reports runs, and the module's own reports of
+// the shortage say nothing more. The next step is served again.
+TEST(MemoryShortage, AfterTheFirstShortageTheStepsRequestsFailQuietly) {
+    mh::Host host;
+    host.log().sink = [](const std::string&) {};
+    void** const* tables = host.context()->tables;
+    auto make_string = reinterpret_cast<HostString (*)(const char*, int64_t)>(tables[329][0]);
+    auto report_status = reinterpret_cast<void (*)(int32_t, int32_t)>(tables[39][4]);
+    auto report_out_of_memory = reinterpret_cast<void (*)(uint64_t)>(tables[39][5]);
+    auto issue_message = reinterpret_cast<int32_t (*)(int32_t, int32_t, ...)>(tables[39][0]);
+    auto read_next = reinterpret_cast<const void* (*)(void*, int32_t*)>(tables[212][6]);
+
+    host.begin_step();
+    ASSERT_NE(make_string("before", 6), nullptr);
+    int runs = 0;
+    auto where = [] { return std::string("test service"); };
+    EXPECT_EQ(mh::guarded_call<int32_t>(where, [&]() -> int32_t {
+                  ++runs;
+                  throw std::bad_alloc();
+              }),
+              mh::HOST_NO_MEMORY);
+    EXPECT_EQ(mh::guarded_call<int32_t>(where, [&] { return ++runs; }), mh::HOST_NO_MEMORY);
+    EXPECT_EQ(mh::guarded_call<int32_t>(where, [&] { return ++runs; }, mh::HOST_NO_MEMORY, mh::HOST_CALL_FAILED,
+                                        mh::InShortage::run),
+              2);
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(make_string("after", 5), nullptr);
+    EXPECT_EQ(issue_message(854, 242), mh::HOST_NO_MEMORY);
+    int32_t status = mh::DATA_OK;
+    int handle = 0;
+    EXPECT_EQ(read_next(&handle, &status), nullptr);
+    EXPECT_EQ(status, mh::HOST_NO_MEMORY);   // not the end of the data
+    report_status(0, mh::HOST_NO_MEMORY);
+    report_status(0, mh::HOST_CALL_FAILED);
+    report_out_of_memory(64);
+    EXPECT_EQ(host.log().contents(),
+              "ERROR: minihost's test service ran out of memory; the step cannot go on as asked.\n");
+    EXPECT_EQ(host.log().error_lines(), 1u);
+
+    host.end_step();
+    host.begin_step();
+    EXPECT_NE(make_string("next step", 9), nullptr);
+    report_out_of_memory(64);
+    report_status(0, mh::HOST_NO_MEMORY);
+    EXPECT_EQ(host.log().error_lines(), 2u) << host.log().contents();
+    EXPECT_NE(host.log().contents().find("ERROR: The host is out of memory (64 bytes were asked for).\n"),
+              std::string::npos);
+    host.end_step();
 }
 
 }  // namespace

@@ -35,6 +35,24 @@ constexpr std::string_view kRunInShortage[] = {
     "count_list_items", "get_variable_count", "widen_numeric",
 };
 
+constexpr std::string_view kOperationNames[] = {
+#define HOST_OP(table, index, name, result, params, args) #name,
+#define HOST_OP_VARIADIC(table, index, name, result, params, args) #name,
+#include "host_operations.def"
+#undef HOST_OP
+#undef HOST_OP_VARIADIC
+};
+
+constexpr bool all_are_operations() {
+    for (std::string_view n : kRunInShortage) {
+        bool found = false;
+        for (std::string_view op : kOperationNames) found |= op == n;
+        if (!found) return false;
+    }
+    return true;
+}
+static_assert(all_are_operations(), "every operation that runs in a shortage is one of the host's operations");
+
 constexpr mh::InShortage in_shortage(std::string_view name) {
     for (std::string_view n : kRunInShortage)
         if (n == name) return mh::InShortage::run;

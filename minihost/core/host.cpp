@@ -171,7 +171,7 @@ Host::~Host() {
     // the others still run.
     for (size_t i = 0; i < end_hooks_.size(); ++i) {
         try {
-            end_hooks_[i]();
+            end_hooks_[i].run();
         } catch (const std::bad_alloc&) {
         }
     }
@@ -222,12 +222,19 @@ void Host::begin_step() {
 }
 
 void Host::end_step() {
-    for (auto& hook : step_end_hooks_) hook();
+    // By index: a hook may make a service that adds a hook of its own.
+    for (size_t i = 0; i < step_end_hooks_.size(); ++i) step_end_hooks_[i].run();
     task_pool_->release_all();
     step_->step = StepRecord{};
     // A shortage belongs to its step: what runs between steps is served.
     service_out_of_memory_ = false;
     memory_reported_ = false;
+}
+
+void Host::drop_hooks_of(const std::type_info* owner) noexcept {
+    auto added_by = [owner](const Hook& h) { return h.owner && *h.owner == *owner; };
+    std::erase_if(step_end_hooks_, added_by);
+    std::erase_if(end_hooks_, added_by);
 }
 
 bool Host::allocation_should_fail() {

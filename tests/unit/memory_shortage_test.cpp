@@ -268,4 +268,35 @@ TEST(MemoryShortage, AfterTheFirstShortageTheStepsRequestsFailQuietly) {
     host.end_step();
 }
 
+// A service whose constructor runs out of memory after it added a hook
+// leaves no hook behind to call into it; a service it made on the way keeps
+// its own, and the failed one is made afresh when next asked for.
+int inner_step_ends = 0;
+struct InnerService {
+    explicit InnerService(mh::Host& host) { host.add_step_end_hook([] { ++inner_step_ends; }); }
+};
+bool fail_outer = true;
+struct OuterService {
+    int step_ends = 0;
+    explicit OuterService(mh::Host& host) {
+        host.add_step_end_hook([this] { ++step_ends; });
+        host.service<InnerService>();
+        if (fail_outer) throw std::bad_alloc();
+    }
+};
+
+TEST(MemoryShortage, AServiceThatCannotBeMadeLeavesNoHooks) {
+    mh::Host host;
+    inner_step_ends = 0;
+    fail_outer = true;
+    EXPECT_THROW(host.service<OuterService>(), std::bad_alloc);
+    host.end_step();   // would call into the freed OuterService
+    EXPECT_EQ(inner_step_ends, 1);
+    fail_outer = false;
+    OuterService& outer = host.service<OuterService>();
+    host.end_step();
+    EXPECT_EQ(outer.step_ends, 1);
+    EXPECT_EQ(inner_step_ends, 2);
+}
+
 }  // namespace

@@ -8,7 +8,7 @@
 //
 //   step_bench --minihost PATH --map MAP.csv --dir DIR [--rows N[,N...]] [--runs R]
 //              [--group-rows N,N] [--legend-plots N,N] [--rattrmap-columns N,N]
-//              [--dattrmap-colors N,N] [--picture-rows N,N|none]
+//              [--dattrmap-colors N,N] [--datalabel-plots N,N] [--picture-rows N,N|none]
 //   step_bench parse FILE...      the reference: one read, one pass, a checksum
 //
 // Every step and every reference runs as a process of its own, so that each
@@ -366,13 +366,33 @@ std::string dattrmap_program(const std::string& dir, int64_t colors) {
            " nocycleattrs noautolegend;\n  openstreetmap;\n  scatter x=lon y=lat / group=kind attrid=c;\nrun;\n";
 }
 
+// P plots over one data set of P label columns, each plot labelled by a
+// column of its own: the renderer checks every plot's columns against the
+// data's.
+std::string datalabel_program(const std::string& dir, int64_t plots) {
+    std::string member = "labels_" + std::to_string(plots);
+    if (!fs::exists(dir + "/" + member + ".csv")) {
+        std::string header = "lon,lat", row = "1.5,2.5";
+        for (int64_t p = 1; p <= plots; ++p) {
+            header += ",c" + std::to_string(p);
+            row += ",t";
+        }
+        write_file(dir + "/" + member + ".csv", header + "\n" + row + "\n");
+    }
+    std::string text = "library b \"" + dir + "\";\nproc tervo plotdata=b." + member + " nocycleattrs noautolegend;\n"
+                       "  openstreetmap;\n";
+    for (int64_t p = 1; p <= plots; ++p) text += "  scatter x=lon y=lat / datalabel=c" + std::to_string(p) + ";\n";
+    return text + "run;\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "parse") == 0) return parse_files(argc - 2, argv + 2);
     std::string minihost, map, dir, rows_text = "1000000,5000000", group_text = "10000,100000",
                                     legend_text = "400,4000", rattrmap_text = "1000,4000",
-                                    dattrmap_text = "20000,80000", picture_text = "1000000,2000000";
+                                    dattrmap_text = "20000,80000", datalabel_text = "2000,8000",
+                                    picture_text = "1000000,2000000";
     int runs = 5;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i];
@@ -385,13 +405,15 @@ int main(int argc, char** argv) {
         else if (a == "--legend-plots") legend_text = argv[i + 1];
         else if (a == "--rattrmap-columns") rattrmap_text = argv[i + 1];
         else if (a == "--dattrmap-colors") dattrmap_text = argv[i + 1];
+        else if (a == "--datalabel-plots") datalabel_text = argv[i + 1];
         else if (a == "--picture-rows") picture_text = argv[i + 1];
     }
     if (minihost.empty() || map.empty() || dir.empty()) {
         std::fprintf(stderr,
                      "usage: step_bench --minihost PATH --map MAP.csv --dir DIR [--rows N,N] [--runs R]\n"
                      "                  [--group-rows N,N] [--legend-plots N,N] [--rattrmap-columns N,N]\n"
-                     "                  [--dattrmap-colors N,N] [--picture-rows N,N|none]\n");
+                     "                  [--dattrmap-colors N,N] [--datalabel-plots N,N]\n"
+                     "                  [--picture-rows N,N|none]\n");
         return 2;
     }
     std::vector<int64_t> rows = sizes_of(rows_text);
@@ -498,6 +520,7 @@ int main(int argc, char** argv) {
         {"KEYLEGEND listing P plots", "plots", sizes_of(legend_text), &legend_program},
         {"RATTRMAP= with C COLORMODELk", "columns", sizes_of(rattrmap_text), &rattrmap_program},
         {"DATTRMAP= with N colors", "colors", sizes_of(dattrmap_text), &dattrmap_program},
+        {"DATALABEL= column per plot", "plots", sizes_of(datalabel_text), &datalabel_program},
     };
     std::printf("\n%-32s %9s %8s %8s %9s  %s\n", "path", "size", "step s", "user s", "peak MiB", "");
     for (const GrowthPath& path : paths) {

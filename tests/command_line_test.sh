@@ -143,8 +143,8 @@ done <<'CASES'
 |colors.reg|the registry file
 CASES
 # A data set that the memory there is cannot hold (the address space is
-# limited in a child shell): an ERROR naming it, the step ends with 1016 and
-# minihost with 1, and nothing aborts. The sanitizers reserve more address
+# limited in a child shell): one ERROR naming it and no other, the step ends
+# with 1016 and minihost with 1, and nothing aborts. The sanitizers reserve more address
 # space than the limit allows, so a sanitized minihost skips this.
 if ldd "$minihost" 2>/dev/null | grep -q 'libasan'; then
   echo "skipped: the memory limit case (minihost is built with the sanitizers)"
@@ -164,6 +164,8 @@ else
     grep -qxF -- "$line" "$tmp/out.txt" || why="$why; the log lacks: $line"
   done
   [ ! -e "$tmp/big/out/tervo-1.tmpl" ] || why="$why; a graph was written"
+  errors=$(grep -c '^ERROR:' "$tmp/out.txt")
+  [ "$errors" = 1 ] || why="$why; $errors ERROR lines, expected the one"
   record_result "minihost run with a data set larger than the memory" "$why" "$tmp/out.txt"
 fi
 print_results

@@ -67,7 +67,8 @@ Pool::Pool(Host& host, std::string name) : host_(host), name_(std::move(name)) {
         return Pool::from(self)->allocate(size, flags);
     };
     iface_.base.free = [](HostAllocator* self, void* block, uint64_t, uint32_t) {
-        guarded_call<void>([] { return std::string("the allocator's free"); }, [&] { Pool::from(self)->free(block); });
+        guarded_call<void>([] { return std::string("the allocator's free"); }, [&] { Pool::from(self)->free(block); },
+                           HOST_NO_MEMORY, HOST_CALL_FAILED, InShortage::run);
     };
 }
 
@@ -164,8 +165,16 @@ Host::Host(HostSettings settings) : settings_(settings) {
 }
 
 Host::~Host() {
-    // By index: a hook may make a service that adds a hook of its own.
-    for (size_t i = 0; i < end_hooks_.size(); ++i) end_hooks_[i]();
+    // By index: a hook may make a service that adds a hook of its own. A
+    // host may end because memory ran out: a hook that cannot get memory
+    // is passed over (the pools free what it would have handed back), and
+    // the others still run.
+    for (size_t i = 0; i < end_hooks_.size(); ++i) {
+        try {
+            end_hooks_[i].run();
+        } catch (const std::bad_alloc&) {
+        }
+    }
     services_.clear();
     g_current = nullptr;
 }
@@ -209,12 +218,23 @@ void Host::begin_step() {
     step_->step = StepRecord{};
     return_code_ = 0;
     service_out_of_memory_ = false;
+    memory_reported_ = false;
 }
 
 void Host::end_step() {
-    for (auto& hook : step_end_hooks_) hook();
+    // By index: a hook may make a service that adds a hook of its own.
+    for (size_t i = 0; i < step_end_hooks_.size(); ++i) step_end_hooks_[i].run();
     task_pool_->release_all();
     step_->step = StepRecord{};
+    // A shortage belongs to its step: what runs between steps is served.
+    service_out_of_memory_ = false;
+    memory_reported_ = false;
+}
+
+void Host::drop_hooks_of(const std::type_info* owner) noexcept {
+    auto added_by = [owner](const Hook& h) { return h.owner && *h.owner == *owner; };
+    std::erase_if(step_end_hooks_, added_by);
+    std::erase_if(end_hooks_, added_by);
 }
 
 bool Host::allocation_should_fail() {
@@ -236,10 +256,17 @@ HostString Host::intern(const char* text, uint64_t length) {
     return result;
 }
 
+void Host::report_memory_once(const std::string& line) {
+    if (memory_reported_) return;
+    log_.line(line);
+    memory_reported_ = true;
+}
+
 void Host::report_service_out_of_memory(const std::string& service) {
     service_out_of_memory_ = true;
+    if (memory_reported_) return;
     try {
-        log_.line("ERROR: minihost's " + service + " ran out of memory; the step cannot go on as asked.");
+        report_memory_once("ERROR: minihost's " + service + " ran out of memory; the step cannot go on as asked.");
     } catch (const std::bad_alloc&) {
         // It is called where memory ran out: without the line, the step
         // still ends with the out-of-memory return code.

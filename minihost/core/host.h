@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -167,10 +168,10 @@ public:
     // statements) register a hook that end_step runs, in order.
     void begin_step();
     void end_step();
-    void add_step_end_hook(std::function<void()> hook) { step_end_hooks_.push_back(std::move(hook)); }
+    void add_step_end_hook(std::function<void()> hook) { step_end_hooks_.push_back({maker(), std::move(hook)}); }
     // Run when the host ends, while every service is still there: the host
     // discards what it keeps for the module (named items, their callbacks).
-    void add_end_hook(std::function<void()> hook) { end_hooks_.push_back(std::move(hook)); }
+    void add_end_hook(std::function<void()> hook) { end_hooks_.push_back({maker(), std::move(hook)}); }
 
     // Allocation failure injection; counts every host allocation.
     bool allocation_should_fail();
@@ -183,12 +184,21 @@ public:
     void set_return_code(int32_t rc) { return_code_ = rc; }
 
     // A service of minihost could not get memory for what the module asked:
-    // one ERROR line naming the service, and the step ends with the
-    // module's out-of-memory return code.
+    // the step ends with the module's out-of-memory return code, and from
+    // now on the step's calls that may allocate fail without a word. The
+    // step's first shortage, this or the module's own report, is one ERROR
+    // line naming what ran out; later ones say nothing.
     void report_service_out_of_memory(const std::string& service);
     bool service_out_of_memory() const { return service_out_of_memory_; }
     // The same without the line, for when there is no memory to make it.
     void mark_out_of_memory() noexcept { service_out_of_memory_ = true; }
+    // Whether the step's ERROR of running out of memory has been given.
+    bool memory_reported() const { return memory_reported_; }
+    // Logs `line`, the ERROR of the step's shortage, unless one was given.
+    // A line that cannot be written for want of memory is not counted as
+    // given (std::bad_alloc goes to the caller), so the step's end, when
+    // its memory is back, may still give it.
+    void report_memory_once(const std::string& line);
     long allocations() const { return allocation_count_; }
 
     // Logs that the module called an operation minihost does not offer.
@@ -196,14 +206,34 @@ public:
 
     // Per-host state of one service area (data libraries, objects, ...),
     // made on first use with T(Host&) and dropped with the host.
+    // A service whose making fails (memory runs out in its constructor) is
+    // not kept, and neither are the hooks it added: they would call into
+    // what is gone. The hooks of services it made on the way stay.
     template <class T>
     T& service() {
         auto& slot = services_[std::type_index(typeid(T))];
-        if (!slot) slot = std::make_shared<T>(*this);
+        if (!slot) {
+            making_.push_back(&typeid(T));
+            try {
+                slot = std::make_shared<T>(*this);
+            } catch (...) {
+                making_.pop_back();
+                drop_hooks_of(&typeid(T));
+                throw;
+            }
+            making_.pop_back();
+        }
         return *static_cast<T*>(slot.get());
     }
 
 private:
+    struct Hook {
+        const std::type_info* owner;   // the service that added it while it was made, or null
+        std::function<void()> run;
+    };
+    const std::type_info* maker() const { return making_.empty() ? nullptr : making_.back(); }
+    void drop_hooks_of(const std::type_info* owner) noexcept;
+
     void build_tables();
     void build_tasks();
 
@@ -226,8 +256,10 @@ private:
     uint32_t next_identity_ = 1;
     int32_t return_code_ = 0;
     bool service_out_of_memory_ = false;
-    std::vector<std::function<void()>> step_end_hooks_;
-    std::vector<std::function<void()>> end_hooks_;
+    bool memory_reported_ = false;
+    std::vector<Hook> step_end_hooks_;
+    std::vector<Hook> end_hooks_;
+    std::vector<const std::type_info*> making_;   // services being made, the innermost last
     std::map<std::type_index, std::shared_ptr<void>> services_;  // last: dropped first
 };
 

@@ -77,28 +77,31 @@ extern "C" int32_t mh_get_message_text(char* buffer, int64_t size, int32_t catal
 extern "C" void mh_set_return_code(int32_t code, int32_t) { Host::current().set_return_code(code); }
 
 extern "C" void mh_report_status(int32_t, int32_t status) {
+    Host& host = Host::current();
+    // After the step's shortage every failure is its consequence, and the
+    // shortage has had its ERROR.
+    if (host.service_out_of_memory()) return;
     if (status == mh::DATA_STEP_STOPPED) {
-        Host::current().log().line("ERROR: The step stopped after the data error above; no graph was drawn.");
+        host.log().line("ERROR: The step stopped after the data error above; no graph was drawn.");
         return;
     }
-    if (status == mh::HOST_NO_MEMORY) {
-        Host::current().log().line("ERROR: The host is out of memory.");
-        return;
-    }
-    if (status == mh::STEP_OUT_OF_MEMORY) {
-        Host::current().log().line("ERROR: The host is out of memory, so no graph was drawn.");
+    if (status == mh::HOST_NO_MEMORY || status == mh::STEP_OUT_OF_MEMORY) {
+        host.report_memory_once(status == mh::HOST_NO_MEMORY ? "ERROR: The host is out of memory."
+                                                             : "ERROR: The host is out of memory, so no graph was drawn.");
         return;
     }
     if (status == mh::OUTPUT_NOT_WRITTEN) return;
     char buf[96];
     std::snprintf(buf, sizeof buf, "ERROR: A host service failed with status 0x%08X.", static_cast<uint32_t>(status));
-    Host::current().log().line(buf);
+    host.log().line(buf);
 }
 
 extern "C" void mh_report_out_of_memory(uint64_t size) {
+    Host& host = Host::current();
+    if (host.memory_reported()) return;
     std::string line = "ERROR: The host is out of memory";
     if (size) line += " (" + std::to_string(size) + " bytes were asked for)";
-    Host::current().log().line(line + ".");
+    host.report_memory_once(line + ".");
 }
 
 extern "C" int32_t mh_write_log_line(const char* format, ...) {

@@ -28,6 +28,24 @@ std::string first_word(const std::string& text) {
     return upper_text(text.substr(i, j - i));
 }
 
+std::string literal_suffix(const std::string& text, size_t after, size_t& end) {
+    size_t k = after;
+    while (k < text.size() && std::isalpha(static_cast<unsigned char>(text[k]))) ++k;
+    if (k == after || (k < text.size() && (std::isalnum(static_cast<unsigned char>(text[k])) || text[k] == '_')))
+        return "";
+    end = k;
+    return upper_text(text.substr(after, k - after));
+}
+
+bool read_name_literal(const std::string& text, size_t at, std::string& name, size_t& end) {
+    if (at >= text.size() || (text[at] != '\'' && text[at] != '"')) return false;
+    std::string value;
+    const size_t close = read_quoted(text, at, value);
+    if (close >= text.size() || literal_suffix(text, close + 1, end) != "N") return false;
+    name = std::move(value);
+    return true;
+}
+
 std::vector<HostToken> host_tokens(const std::string& text) {
     std::vector<HostToken> out;
     size_t i = 0;
@@ -43,6 +61,12 @@ std::vector<HostToken> host_tokens(const std::string& text) {
         blank = false;
         if (c == '"' || c == '\'') {
             std::string s;
+            size_t end = 0;
+            if (read_name_literal(text, i, s, end)) {
+                out.push_back({HostToken::NameLiteral, s, joined, i});
+                i = end;
+                continue;
+            }
             size_t k = read_quoted(text, i, s);
             out.push_back({HostToken::String, s, joined, i});
             i = k + 1;

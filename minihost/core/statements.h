@@ -37,11 +37,21 @@ std::string first_word(const std::string& text);
 // statement parser of one inside a step.
 std::string not_a_name_sentence(const Statement& s);
 
+// The suffix that makes a quoted text a literal of the language: the
+// letters right after its closing quote (at `after`), when no digit or
+// underscore follows them ('my var'n, '1jan2020'd). Answers them
+// upper-cased and sets `end` past them; "" when there are none.
+std::string literal_suffix(const std::string& text, size_t after, size_t& end);
+
+// A name literal beginning at `at` ('my var'n or "my var"N, a quote in it
+// doubled): its name, and `end` past it. False when none begins there.
+bool read_name_literal(const std::string& text, size_t at, std::string& name, size_t& end);
+
 // Tokens of a host statement: words (name, name.name, numbers with units),
-// quoted strings (quotes removed, doubled quotes undone), and single
-// punctuation characters.
+// quoted strings (quotes removed, doubled quotes undone), name literals (the
+// name), and single punctuation characters.
 struct HostToken {
-    enum Kind { Word, String, Punct } kind;
+    enum Kind { Word, String, NameLiteral, Punct } kind;
     std::string text;
     bool joined;   // follows the token before it with no blank between
     size_t at;     // where it begins in the statement's text

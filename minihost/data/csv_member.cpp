@@ -15,8 +15,6 @@ namespace mh {
 
 namespace {
 
-constexpr int kMaxCharLength = 32767;
-
 std::string trim(std::string_view s) {
     size_t b = 0, e = s.size();
     while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;

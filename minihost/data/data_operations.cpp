@@ -146,6 +146,25 @@ const unsigned char* read_record(DataSet& ds, int32_t* status) {
     return ds.current.data();
 }
 
+const void* read_from_handle(void* data, int32_t* status) {
+    int32_t local = DATA_OK;
+    if (!status) status = &local;
+    const void* record = nullptr;
+    const int32_t failed = guarded_call<int32_t>([] { return std::string("the read of a data set"); }, [&] {
+        DataSet* ds = data_service().lookup(data);
+        if (!ds) return DATA_BAD_HANDLE;
+        record = read_record(*ds, status);
+        return DATA_OK;
+    });
+    // A null record with DATA_OK is the end of the data: a read that failed
+    // must not pass for one.
+    if (failed != DATA_OK) {
+        *status = failed;
+        return nullptr;
+    }
+    return record;
+}
+
 void rewind(DataSet& ds) {
     ds.position = 0;
     ds.has_record = false;
@@ -310,14 +329,7 @@ extern "C" int32_t mh_finish_binding(ReadBinding* binding) {
 }
 
 extern "C" const void* mh_read_next_generic(void* data, int32_t* status) {
-    int32_t local = 0;
-    if (!status) status = &local;
-    DataSet* ds = open_set(data);
-    if (!ds) {
-        *status = mh::DATA_BAD_HANDLE;
-        return nullptr;
-    }
-    return mh::read_record(*ds, status);
+    return mh::read_from_handle(data, status);
 }
 
 extern "C" int32_t mh_handle_read_status(void* reader, int32_t status, int32_t mode) {

@@ -94,11 +94,18 @@ private:
     };
     std::vector<Run> inline_runs_;   // variables kept in the row, adjacent ones joined
     std::vector<int> apart_;         // the variables held apart
+    // Each upper-cased name's first variable, as the layout was finished: a
+    // step may look up every one of thousands of columns.
+    std::unordered_map<std::string, int> by_name_;
 };
+
+// The longest character value a variable may hold, in bytes.
+constexpr int kMaxCharLength = 32767;
 
 // Where a value held apart lies: its first byte in the table's values and
 // its length, in the row's 8 bytes.
 constexpr int kHeldLengthBits = 16;
+static_assert(kMaxCharLength < (1 << kHeldLengthBits), "a held value's length field must hold the longest length");
 inline uint64_t held_reference(uint64_t at, uint64_t length) { return at << kHeldLengthBits | length; }
 
 // Blank-padded comparison: trailing blanks do not count.
@@ -284,6 +291,9 @@ R guarded_for_data_set(const char* doing, const std::string& shown, F&& f) {
 
 // Reading, shared by the operations and minihost's own readers.
 const unsigned char* read_record(DataSet& data, int32_t* status);
+// The next record of the data set behind a handle, for the module: null at
+// the end with DATA_OK, null on any failure with the failure's status.
+const void* read_from_handle(void* data, int32_t* status);
 void rewind(DataSet& data);
 int32_t transfer_bound_values(Binding& binding);
 

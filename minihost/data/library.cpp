@@ -1,10 +1,11 @@
 // Data libraries: library names, where members lie, opening data sets, and
 // the life of open data sets.
+#include <dirent.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 
-#include "core/guarded_call.h"
 #include "core/host.h"
 #include "core/protected_files.h"
 #include "core/statements.h"
@@ -38,6 +39,24 @@ std::string lower_text(std::string s) {
     return s;
 }
 
+// The names in `folder` (none when it cannot be read). Read with readdir:
+// the library's directory iterator ends the process when memory runs out
+// inside it, where this throws std::bad_alloc like everything else.
+std::vector<std::string> folder_entries(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return names;
+    struct Closer {
+        DIR* dir;
+        ~Closer() { closedir(dir); }
+    } closer{dir};
+    while (const dirent* e = readdir(dir)) {
+        std::string_view name = e->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    return names;
+}
+
 // A file of `folder` whose name equals `wanted` without regard to case; an
 // exact match wins. Empty when there is none.
 std::string find_file(const std::string& folder, const std::string& wanted) {
@@ -45,8 +64,10 @@ std::string find_file(const std::string& folder, const std::string& wanted) {
     fs::path exact = fs::path(folder) / wanted;
     if (fs::is_regular_file(exact, ec)) return exact.string();
     std::string w = lower_text(wanted);
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (lower_text(it->path().filename().string()) == w && it->is_regular_file(ec)) return it->path().string();
+    for (const std::string& name : folder_entries(folder)) {
+        if (lower_text(name) != w) continue;
+        fs::path p = fs::path(folder) / name;
+        if (fs::is_regular_file(p, ec)) return p.string();
     }
     return "";
 }
@@ -129,19 +150,6 @@ DataSet* open_table(DataService& svc, std::shared_ptr<const Table> table, bool v
     return svc.adopt(std::move(ds));
 }
 
-const void* own_read(void* data, int32_t* status) {
-    int32_t local = 0;
-    if (!status) status = &local;
-    return guarded_call<const void*>([] { return std::string("the read of a data set"); }, [&]() -> const void* {
-        DataSet* ds = data_service().lookup(data);
-        if (!ds) {
-            *status = DATA_BAD_HANDLE;
-            return nullptr;
-        }
-        return read_record(*ds, status);
-    });
-}
-
 }  // namespace
 
 // ------------------------------------------------------------------ DataSet
@@ -195,9 +203,8 @@ void DataService::list_data_files(std::vector<std::pair<std::string, std::string
     folders.emplace_back("WORK", work_folder());
     folders.insert(folders.end(), program_libraries.begin(), program_libraries.end());
     for (const auto& [lib, folder] : folders) {
-        std::error_code ec;
-        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-            std::string name = it->path().filename().string(), lower = lower_text(name);
+        for (const std::string& name : folder_entries(folder)) {
+            const std::string lower = lower_text(name);
             auto ends = [&](const std::string& tail) {
                 return lower.size() > tail.size() && lower.compare(lower.size() - tail.size(), tail.size(), tail) == 0;
             };
@@ -207,7 +214,7 @@ void DataService::list_data_files(std::vector<std::pair<std::string, std::string
                                                  : nullptr;
             if (!kind) continue;
             std::string member = name.substr(0, name.size() - (ends(".vars.csv") ? 9 : ends(".csv") ? 4 : 5));
-            if (valid_name(member, 32)) files.emplace_back(it->path().string(), kind + display(lib, member));
+            if (valid_name(member, 32)) files.emplace_back((fs::path(folder) / name).string(), kind + display(lib, member));
         }
     }
     for (const DataSet* ds : opened())
@@ -303,7 +310,7 @@ DataSet* DataService::by_serial(uint32_t serial) const {
 
 DataSet* DataService::adopt(std::unique_ptr<DataSet> data) {
     DataSet* p = data.get();
-    p->head.read = own_read;
+    p->head.read = read_from_handle;
     p->serial = next_serial_++;
     open_[p] = std::move(data);
     return p;

@@ -4,6 +4,7 @@
 #include "core/statements.h"
 #include "data/data_library.h"
 #include "data/data_set.h"
+#include "data/variable_names.h"
 
 namespace mh {
 
@@ -41,7 +42,15 @@ bool by_statement(StatementContext& ctx, const Statement& s, std::string& error)
     auto tokens = host_tokens(s.text);
     std::vector<std::string> names;
     for (size_t i = 1; i < tokens.size(); ++i) {
-        if (tokens[i].kind != HostToken::Word || !valid_name(tokens[i].text, 32)) {
+        std::string why;
+        if (tokens[i].kind == HostToken::NameLiteral && !check_name_literal(tokens[i].text, why)) {
+            ctx.failed_token = i;
+            error = "ERROR: BY cannot take the name literal '" + tokens[i].text + "'n (line " +
+                    std::to_string(s.first_line) + "): " + why;
+            return false;
+        }
+        if (tokens[i].kind != HostToken::NameLiteral &&
+            (tokens[i].kind != HostToken::Word || !valid_name(tokens[i].text, 32))) {
             ctx.failed_token = i;
             error = "ERROR: BY takes variable names, not \"" + tokens[i].text + "\"" + where;
             return false;

@@ -53,6 +53,8 @@ void Table::finish_layout() {
     }
     record_length = offset;
     row_length = stored_at;
+    by_name_.clear();
+    for (size_t k = 0; k < vars.size(); ++k) by_name_.emplace(vars[k].upper, static_cast<int>(k));
 }
 
 double Table::number(const unsigned char* row, const Variable& v) const {
@@ -89,6 +91,11 @@ void Table::to_record(const unsigned char* row, unsigned char* record, int32_t* 
 
 int Table::find(const std::string& name) const {
     std::string u = upper_text(name);
+    if (by_name_.size() == vars.size()) {
+        auto it = by_name_.find(u);
+        return it == by_name_.end() ? -1 : it->second;
+    }
+    // Before the layout is finished, or with a name twice.
     for (size_t i = 0; i < vars.size(); ++i)
         if (vars[i].upper == u) return static_cast<int>(i);
     return -1;

@@ -38,4 +38,12 @@ bool check_variable_name(const std::string& name, std::string& why) {
     return false;
 }
 
+bool check_name_literal(const std::string& name, std::string& why) {
+    if (name.empty()) {
+        why = "a name literal needs a name between its quotes.";
+        return false;
+    }
+    return check_variable_name(name, why);
+}
+
 }  // namespace mh

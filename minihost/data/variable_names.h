@@ -13,4 +13,8 @@ constexpr size_t kMaxVariableNameLength = 32;
 // On refusal `why` says what is wrong and what to change.
 bool check_variable_name(const std::string& name, std::string& why);
 
+// The same for the name of a name literal ('my var'n), which must not be
+// empty either.
+bool check_name_literal(const std::string& name, std::string& why);
+
 }  // namespace mh

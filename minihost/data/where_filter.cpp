@@ -1,11 +1,14 @@
-// WHERE conditions: comparisons of a variable with a number or a quoted
-// text, joined with AND, OR, NOT and parentheses.
+// WHERE conditions: comparisons of a variable (a name, or a name literal
+// such as 'my var'n) with a number or a quoted text, joined with AND, OR,
+// NOT and parentheses.
 #include <cctype>
 #include <cstring>
 
+#include "core/statements.h"
 #include "core/text.h"
 #include "data/csv_reader.h"
 #include "data/data_set.h"
+#include "data/variable_names.h"
 
 namespace mh {
 
@@ -83,6 +86,7 @@ struct Token {
     std::string text;   // name (as written), number text, unquoted text
     WhereOp op = WhereOp::Eq;
     size_t column = 0;  // 1-based
+    bool literal = false;   // a name literal: a name, even one that spells AND, OR or NOT
 };
 
 class Parser {
@@ -173,6 +177,15 @@ private:
                 i = k;
                 continue;
             }
+            if (size_t end = 0; read_name_literal(t, i, tok.text, end)) {
+                std::string why;
+                if (!check_name_literal(tok.text, why)) return fail(tok.column, why);
+                tok.kind = Token::Name;
+                tok.literal = true;
+                tokens_.push_back(tok);
+                i = end;
+                continue;
+            }
             if (c == '\'' || c == '"') {
                 size_t k = read_quoted(t, i, tok.text);
                 if (k >= t.size()) return fail(tok.column, "the quoted text that begins here has no closing quote.");
@@ -207,7 +220,9 @@ private:
 
     const Token& peek() const { return tokens_[pos_]; }
     const Token& take() { return tokens_[pos_ < tokens_.size() - 1 ? pos_++ : pos_]; }
-    bool peek_word(const char* w) const { return peek().kind == Token::Name && word_is(peek().text, w); }
+    bool peek_word(const char* w) const {
+        return peek().kind == Token::Name && !peek().literal && word_is(peek().text, w);
+    }
 
     // A chain of terms joined with one word; a single term stands alone.
     template <class Term>

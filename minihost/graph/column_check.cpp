@@ -75,7 +75,11 @@ std::vector<UnresolvedColumn> find_unresolved_columns(const std::string& templat
     std::string why;
     if (!compile_template_text(template_text, compiled, why)) return out;
     std::map<std::string, Token> attrvars = defined_attribute_variables(compiled);
-    std::set<std::string> map_set = upper_set(map_columns);
+    const std::set<std::string> map_set = upper_set(map_columns), no_columns;
+    // Each source's columns once: a template may hold a plot statement for
+    // every column, and each names its data.
+    std::map<std::string, std::set<std::string>> source_sets;
+    for (const GraphSource& s : sources) source_sets.insert_or_assign(upper_text(s.name), upper_set(s.columns));
 
     for (const TemplateStatement& st : compiled.statements) {
         if (!is_plot_statement(st.keyword)) continue;
@@ -84,13 +88,13 @@ std::vector<UnresolvedColumn> find_unresolved_columns(const std::string& templat
         for (size_t i = 0; i + 2 < t.size(); ++i)
             if (t[i].kind == Token::Word && upper_text(t[i].text) == "DATAID" && t[i + 1].text == "=")
                 data_id = upper_text(t[i + 2].text);
-        std::set<std::string> bound;
+        const std::set<std::string>* found = &no_columns;
         if (data_id == "__MAP__") {
-            bound = map_set;
-        } else {
-            for (const GraphSource& s : sources)
-                if (upper_text(s.name) == data_id) bound = upper_set(s.columns);
+            found = &map_set;
+        } else if (auto it = source_sets.find(data_id); it != source_sets.end()) {
+            found = &it->second;
         }
+        const std::set<std::string>& bound = *found;
         std::string data_label = data_id.empty() ? "" : "the data " + data_id;
 
         std::set<std::string> tip_roles;

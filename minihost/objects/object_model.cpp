@@ -28,9 +28,9 @@ unsigned power_of_two_at_least(unsigned n) {
 // Guards the C boundary: nothing thrown inside a handler may leave it.
 // `where` names the message, property or release.
 template <class Where, class F>
-int32_t guarded(const Where& where, F&& f) {
+int32_t guarded(const Where& where, F&& f, InShortage in_shortage = InShortage::fail) {
     return guarded_call<int32_t>([&] { return "object model (" + std::string(where()) + ")"; }, f, OBJ_NO_MEMORY,
-                                 OBJ_BAD_ARGUMENT);
+                                 OBJ_BAD_ARGUMENT, in_shortage);
 }
 
 bool args_usable(int64_t count, MsgArg* args) { return count >= 0 && (count == 0 || args); }
@@ -181,7 +181,7 @@ int32_t ObjectClass::call_release(HostObject* object, void* context, uint32_t, i
         }
         model.destroy(object);
         return 0;
-    });
+    }, InShortage::run);
 }
 
 // ------------------------------------------------------------------ ObjectModel

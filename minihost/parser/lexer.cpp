@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/numbers.h"
+#include "core/statements.h"
 #include "core/text.h"
 
 namespace mh {
@@ -155,9 +156,8 @@ Token Lexer::next() {
         }
         // A suffix letter makes a name literal or a date, time or datetime.
         size_t s = p;
-        while (s < text_.size() && std::isalpha(static_cast<unsigned char>(text_[s]))) ++s;
-        std::string suffix = upper_text(text_.substr(p, s - p));
-        if (!suffix.empty() && (s >= text_.size() || !is_word_char(text_[s]))) {
+        std::string suffix = literal_suffix(text_, p, s);
+        if (!suffix.empty()) {
             int code = 0;
             double v = 0;
             bool ok = true;

@@ -116,7 +116,11 @@ int32_t run_module(Host& host, int number, const LoadedModule& module) {
     const int graphs_before = host.service<OutputSettings>().rendered;
     module.procedure_main();
     int32_t rc = host.return_code();
-    if (host.service_out_of_memory()) rc = kOutOfMemoryReturnCode;
+    if (host.service_out_of_memory()) {
+        rc = kOutOfMemoryReturnCode;
+        // The shortage's ERROR, if it could not be written when it struck.
+        host.report_service_out_of_memory("step " + std::to_string(number));
+    }
     // A step may end well and still draw nothing; say so, and why when the
     // data sets tell (before the step's end closes them).
     if (rc == 0 && host.service<OutputSettings>().rendered == graphs_before) {

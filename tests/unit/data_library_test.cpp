@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/host.h"
+#include "core/options.h"
 #include "data/csv_reader.h"
 #include "data/data_test_support.h"
 #include "program/program.h"
@@ -393,6 +394,7 @@ TEST_F(DataTest, WhereAndObsOptionsShowInTheAttributes) {
         {"OBS=0", 4, 0, 0, 0},
         {"where=(name = 'East' or name = \"West\") obs=5", 2, 1, 5, 2},
         {"  obs=1   where=( not (pop < 10) )", 2, 1, 1, 1},
+        {"where=('pop'n > 4 and \"NAME\"N ne 'West')", 2, 1, -1, 2},
     };
     for (const Case& c : cases) {
         auto* d = open("p", c.options);
@@ -419,6 +421,9 @@ TEST_F(DataTest, BadDataSetOptionsAreErrors) {
         {"where=(name > 1)", "name is character"},
         {"where=(pop >)", "a number or a quoted text"},
         {"where=()", "empty"},
+        {"where=('my pop'n > 1)", "the variable name \"my pop\" breaks the naming rule"},
+        {"where=(''n > 1)", "a name literal needs a name"},
+        {"where=('pop' n > 1)", "a variable name must begin each comparison"},
         {"obs=-1", "whole number"},
         {"obs=two", "whole number"},
         {"obs", "not understood"},
@@ -428,6 +433,28 @@ TEST_F(DataTest, BadDataSetOptionsAreErrors) {
         EXPECT_EQ(error().rfind("ERROR: ", 0), 0u) << error();
         EXPECT_NE(error().find(c.says), std::string::npos) << c.options << ": " << error();
     }
+}
+
+// Under namemode=ANY a condition names any column with a name literal,
+// even one that spells a word of the condition.
+TEST_F(DataTest, WhereTakesNameLiteralsUnderAnyNames) {
+    host().service<mh::Options>().set("NAMEMODE", "ANY");
+    write("p.csv", "my region,and,pop\na,x,3\nb,y,40\nc,x,5\n");
+    struct Case {
+        const char* options;
+        size_t rows_read;
+    } cases[] = {
+        {"where=('my region'n ne 'b')", 2},
+        {"where=('and'n = 'x' and pop > 4)", 1},
+        {"where=('MY REGION'n = 'c' or not ('and'n = 'x'))", 2},
+    };
+    for (const Case& c : cases) {
+        auto* d = open("p", c.options);
+        ASSERT_NE(d, nullptr) << c.options << ": " << error();
+        EXPECT_EQ(read_all(d).size(), c.rows_read) << c.options;
+    }
+    EXPECT_EQ(open("p", "where=('my regio'n = 'a')"), nullptr);
+    EXPECT_NE(error().find("no variable \"my regio\""), std::string::npos) << error();
 }
 
 TEST_F(DataTest, ViewsReadAnotherMember) {
@@ -637,12 +664,43 @@ TEST_F(DataTest, ByStatementNamesTheStepsByVariables) {
         {&step, "by", "at least one variable"},
         {&step, "by 'a b'", "takes variable names"},
         {&step, "by a, b", "takes variable names"},
+        {&step, "by 'a b'n", "the variable name \"a b\" breaks the naming rule"},
+        {&step, "by year ''n", "a name literal needs a name"},
+        {&step, "by 'a' n", "takes variable names"},
     };
     for (auto& b : bad) {
         mh::StatementContext c2{host(), program, b.step};
         err.clear();
         EXPECT_FALSE((*by)(c2, mh::Statement{b.text, 5, 5}, err)) << b.text;
         EXPECT_NE(err.find(b.says), std::string::npos) << err;
+    }
+}
+
+// A name literal is a name: a standard one in any name mode, any other
+// under namemode=ANY, its quotes doubled inside as written.
+TEST_F(DataTest, ByStatementTakesNameLiterals) {
+    const mh::HostStatementHandler* by = mh::find_host_statement("BY");
+    ASSERT_NE(by, nullptr);
+    mh::Program program;
+    struct {
+        const char* mode;
+        const char* text;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"STANDARD", "by 'year'n \"Region\"N", {"year", "Region"}},
+        {"ANY", "by 'my region'n year", {"my region", "year"}},
+        {"ANY", "by 'O''Brien'n \"a \"\"b\"\"\"n", {"O'Brien", "a \"b\""}},
+    };
+    for (auto& c : cases) {
+        host().service<mh::Options>().set("NAMEMODE", c.mode);
+        mh::Step step;
+        mh::StatementContext ctx{host(), program, &step};
+        std::string err;
+        ASSERT_TRUE((*by)(ctx, mh::Statement{c.text, 2, 2}, err)) << c.text << ": " << err;
+        host().service<mh::StepInput>().step = &step;
+        EXPECT_EQ(mh::by_variables(host()), c.names) << c.text;
+        host().end_step();
+        host().service<mh::StepInput>().step = nullptr;
     }
 }
 

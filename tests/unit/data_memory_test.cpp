@@ -183,21 +183,18 @@ TEST(DataMemory, ADataSetThatCannotBeHeldIsAnErrorNamingIt) {
         EXPECT_FALSE(std::filesystem::exists(runner.dir() + "/out/tervo-1.tmpl")) << o.log;
         EXPECT_EQ(o.log.find("NOTE: Graph"), std::string::npos) << o.log;
         EXPECT_EQ(o.log.find("unfreed"), std::string::npos) << o.log;
-        // One line names what minihost was doing (the data set it was
-        // holding, or a collection of the module); the others say only
-        // that memory ran out.
+        // One line, and only one, names what minihost was doing (the data
+        // set it was holding, or a collection of the module).
         std::vector<std::string> errors;
         std::istringstream lines(o.log);
         for (std::string line; std::getline(lines, line);)
             if (line.find("ERROR: ") != std::string::npos) errors.push_back(line);
-        ASSERT_GE(errors.size(), 2u) << o.log;
+        ASSERT_EQ(errors.size(), 1u) << o.log;
         const std::string prefix = "ERROR: minihost's ", suffix = " ran out of memory; the step cannot go on as asked.";
         ASSERT_EQ(errors[0].rfind(prefix, 0), 0u) << errors[0];
         ASSERT_GT(errors[0].size(), prefix.size() + suffix.size());
         ASSERT_EQ(errors[0].substr(errors[0].size() - suffix.size()), suffix) << errors[0];
         named.push_back(errors[0].substr(prefix.size(), errors[0].size() - prefix.size() - suffix.size()));
-        for (size_t k = 1; k < errors.size(); ++k)
-            EXPECT_EQ(errors[k].rfind("ERROR: The host is out of memory", 0), 0u) << o.log;
         ASSERT_LT(n, 200) << "the large allocations of the step do not end";
     }
     runner.after = {};

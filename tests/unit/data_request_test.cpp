@@ -24,6 +24,7 @@ void write_data(ProgramRunner& r) {
     r.write("geo/popdens.csv", "id,density,name\nA,120,a\nB,80,b\n");
     r.write("geo/pts.csv", "x,y,pop\n1,2,10\n3,4,20\n5,6,30\n");
     r.write("geo/big.view", "from pts where pop > 15\n");
+    r.write("geo/named.csv", "x,y,my pop\n1,2,10\n3,4,20\n");
 }
 
 }  // namespace
@@ -51,6 +52,10 @@ TEST(GraphRequest, DataSetsCarryWhatSelectsTheirRows) {
         {"the map's own WHERE=, which leaves out the level of detail",
          "proc tervo mapdata=geo.world(where=(long < 3)) noautolegend; choromap / density=2; run;",
          {"\"map_data\": {\"data_set\": \"GEO.WORLD\", \"where\": \"long < 3\"},"}},
+        {"a WHERE= that names a column with a name literal, as it was given",
+         "options namemode=any; proc tervo plotdata=geo.named(where=('my pop'n > 15)) noautolegend; openstreetmap;"
+         "scatter x=x y=y; run;",
+         {"{\"name\": \"PLOTDATA\", \"data_set\": \"GEO.NAMED\", \"where\": \"'my pop'n > 15\", \"columns\": ["}},
         {"plot data through a view, capped",
          "proc tervo plotdata=geo.big(obs=1) noautolegend; openstreetmap; scatter x=x y=y; run;",
          {"\"map_data\": null,", "{\"name\": \"PLOTDATA\", \"data_set\": \"GEO.BIG\", \"obs\": 1, \"columns\": ["}},

@@ -148,10 +148,10 @@ bool StatementRun::perform(int a) {
         return true;
     }
     case END_STATEMENT:
-        if (stmt_ && is_proc_) {
-            for (const Statement& h : ctx_.step.host_statements)
-                if (first_word(h.text) == "BY") set_statement_flag(stmt_->flags, FLAG_PROC_BY_GROUPS);
-        }
+        // BY mode needs BY variables: a BY statement that was refused
+        // leaves the step without groups, as if it had none.
+        if (stmt_ && is_proc_ && !by_variables(ctx_.host).empty())
+            set_statement_flag(stmt_->flags, FLAG_PROC_BY_GROUPS);
         return true;
     case SET_FLAG:
         if (!stmt_ || arg(0) < 0 || arg(0) >= 256) {

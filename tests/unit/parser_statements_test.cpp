@@ -15,6 +15,8 @@
 
 #include "core/host.h"
 #include "core/options.h"
+#include "core/statements.h"
+#include "core/text.h"
 #include "data/data_library.h"
 #include "host/host_calls.h"
 #include "parser/statement_parser.h"
@@ -74,6 +76,13 @@ protected:
         auto& input = host().service<mh::StepInput>();
         input.step = &step_;
         input.number = 1;
+        // The host statements run before the step's parse, as in a program.
+        mh::Program program;
+        mh::StatementContext context(host(), program, &step_);
+        for (const mh::Statement& s : step_.host_statements) {
+            std::string keyword = mh::upper_text(s.text.substr(0, s.text.find(' '))), error;
+            if (const mh::HostStatementHandler* run = mh::find_host_statement(keyword)) (*run)(context, s, error);
+        }
         init_parse_result();
         GrammarDescriptor* grammar = build_statement_grammar();
         EXPECT_NE(grammar, nullptr);
@@ -501,6 +510,11 @@ TEST_F(ParserTest, ByStatementSetsProcFlag7) {
     EXPECT_FALSE(statement_flag(statement(r, 1)->flags, FLAG_PROC_BY_GROUPS));
     r = parse({kProc, "choromap pop"}, {"title 'x'"});
     EXPECT_FALSE(statement_flag(r->proc_statement->flags, FLAG_PROC_BY_GROUPS));
+    // A BY statement that is refused gives the step no groups.
+    for (const char* refused : {"by 1", "by"}) {
+        r = parse({kProc, "choromap pop"}, {refused});
+        EXPECT_FALSE(statement_flag(r->proc_statement->flags, FLAG_PROC_BY_GROUPS)) << refused;
+    }
 }
 
 TEST_F(ParserTest, ValueFormsOfTokens) {

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <map>
+#include <memory>
+#include <new>
 
 namespace mh {
 
@@ -235,23 +237,40 @@ void draw_text(cairo_t* cr, Texts& texts, const TextShape& t) {
     cairo_restore(cr);
 }
 
+// cairo and libpng are C: no exception may pass through them, so running
+// out of memory here is the status that says so.
 cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    try {
+        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    } catch (const std::bad_alloc&) {
+        return CAIRO_STATUS_NO_MEMORY;
+    }
     return CAIRO_STATUS_SUCCESS;
 }
+
+// The surface and its context go however the drawing ends, also when
+// memory runs out on the way.
+struct SurfaceDestroy {
+    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+struct ContextDestroy {
+    void operator()(cairo_t* c) const { cairo_destroy(c); }
+};
 
 }  // namespace
 
 std::unique_ptr<TextMeasure> make_text_measure() { return std::make_unique<PangoMeasure>(); }
 
 bool draw_png(const Scene& scene, std::string& png, std::string& why) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, scene.width, scene.height);
+    std::unique_ptr<cairo_surface_t, SurfaceDestroy> owned_surface(
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, scene.width, scene.height));
+    cairo_surface_t* surface = owned_surface.get();
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         why = cairo_status_to_string(cairo_surface_status(surface));
-        cairo_surface_destroy(surface);
         return false;
     }
-    cairo_t* cr = cairo_create(surface);
+    std::unique_ptr<cairo_t, ContextDestroy> owned_context(cairo_create(surface));
+    cairo_t* cr = owned_context.get();
     {
         Texts texts(cr);
         Stamps stamps;
@@ -298,12 +317,11 @@ bool draw_png(const Scene& scene, std::string& png, std::string& why) {
         }
     }
     cairo_status_t status = cairo_status(cr);
-    cairo_destroy(cr);
+    owned_context.reset();
     if (status == CAIRO_STATUS_SUCCESS) {
         png.clear();
         status = cairo_surface_write_to_png_stream(surface, append_bytes, &png);
     }
-    cairo_surface_destroy(surface);
     if (status != CAIRO_STATUS_SUCCESS) {
         why = cairo_status_to_string(status);
         return false;

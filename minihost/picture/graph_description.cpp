@@ -266,8 +266,15 @@ struct Describer {
             return true;
         };
         if (!bound(r.low, r.from_min, "MIN")) return not_shown("a Range statement whose bounds it cannot read");
+        // Between the bounds: "<" before the "-" leaves the low one out,
+        // after it the high one.
         blanks();
-        if (*p == '-') ++p;
+        if (*p == '<') {
+            r.low_included = false;
+            ++p;
+        }
+        if (*p != '-') return not_shown("a Range statement whose bounds it cannot read");
+        ++p;
         if (*p == '<') {
             r.high_included = false;
             ++p;
@@ -275,9 +282,10 @@ struct Describer {
         if (!bound(r.high, r.to_max, "MAX")) return not_shown("a Range statement whose bounds it cannot read");
         for (const Item& it : st.items) {
             if (it.name == "RANGECOLOR") r.color = color(it.value);
+            else if (it.name == "RANGEALTCOLOR") r.alt_color = color(it.value);
             else if (it.name == "RANGECOLORMODEL") r.model = colors(it.value);
+            else if (it.name == "RANGEALTCOLORMODEL") r.alt_model = colors(it.value);
             else if (it.name == "DISCRETELABEL") r.label = unescape_template_text(it.value.text);
-            else if (it.name == "RANGEALTCOLOR" || it.name == "RANGEALTCOLORMODEL") continue;   // for lines and markers
             else if (!it.name.empty()) not_shown("the Range option " + it.written + "=");
         }
         if (r.label.empty()) {
@@ -307,8 +315,21 @@ struct Describer {
                 if (!it.name.empty()) not_shown("the Value option " + it.written + "=");
                 continue;
             }
-            for (const Item& a : it.value.items)
+            // A style element (GraphData3) gives its colour; the group after
+            // it may change it.
+            element_color(it.value, *target);
+            const std::string group = lower_text(it.written);
+            for (const Item& a : it.value.items) {
                 if (a.name == "COLOR") *target = color(a.value);
+                else if (a.name == "SYMBOL" && target == &e.marker) {
+                    Symbol sym;
+                    if (read_symbol(a.value.text, sym, e.symbol_filled)) e.symbol = sym;
+                    else not_shown("the symbol " + a.value.text);
+                } else if (a.name == "SIZE" && target == &e.marker) e.marker_size = size(a.value, 0);
+                else if (a.name == "THICKNESS" && target == &e.line) e.line_width = size(a.value, 0);
+                else if (a.name == "PATTERN" && target == &e.line) e.dash = line_pattern(a.value.text);
+                else if (!a.name.empty()) not_shown("the Value option " + group + "=(" + lower_text(a.written) + "=)");
+            }
         }
         entries.push_back(std::move(e));
     }
@@ -464,7 +485,11 @@ struct Describer {
                     else if (a.name == "COLOR") p.marker_color = color(a.value);
                     else if (!a.name.empty()) not_shown("the markerattrs option " + a.written + "=");
                 }
-            } else if (n == "LINEATTRS") line_attributes(v, p.line_color, p.line_width, &p.dash, "lineattrs");
+            } else if (n == "LINEATTRS") {
+                // A region's lines are its outlines.
+                line_attributes(v, p.line_color, kind == PlotKind::Region ? p.outline_width : p.line_width, &p.dash,
+                                "lineattrs");
+            }
             else if (n == "OUTLINEATTRS") line_attributes(v, p.outline_color, p.outline_width, nullptr, "outlineattrs");
             else if (n == "EMPTYOUTLINEATTRS") {
                 double w = p.outline_width;
@@ -525,7 +550,7 @@ struct Describer {
 
 bool RangeClass::holds(double v) const {
     if (std::isnan(v)) return false;
-    if (!from_min && v < low) return false;
+    if (!from_min && (low_included ? v < low : v <= low)) return false;
     if (to_max) return true;
     return high_included ? v <= high : v < high;
 }

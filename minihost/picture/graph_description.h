@@ -32,16 +32,26 @@ struct AttributeVariable {
 struct RangeClass {
     double low = 0, high = 0;
     bool from_min = false, to_max = false;   // "min" / "max" bounds
+    bool low_included = true;                // "<-" leaves it out
     bool high_included = true;               // "-<" leaves it out
-    std::optional<Color> color;
-    std::vector<Color> model;                // rangecolormodel=: across the range
+    // The class's colour fills; its alternate colour, where given, draws
+    // markers, lines and outlines. A model runs across the class's range.
+    std::optional<Color> color, alt_color;
+    std::vector<Color> model, alt_model;
     std::string label;
     bool holds(double v) const;
+    bool has_alt() const { return alt_color || !alt_model.empty(); }
 };
 
+// A value of a discrete attribute map, with what each of its attribute
+// groups gives: fills, lines (and outlines), markers and texts.
 struct DiscreteEntry {
     std::string value;
     std::optional<Color> fill, line, marker, text;
+    std::optional<Symbol> symbol;
+    bool symbol_filled = false;
+    double marker_size = 0, line_width = 0;   // 0: not given
+    std::optional<std::vector<double>> dash;
 };
 
 enum class PlotKind { Region, Scatter, Bubble, Series, Text };

@@ -249,7 +249,7 @@ void LegendLayout::draw(const Box& map_area, Scene& scene) const {
             const Paint color{e.color, 1};
             switch (e.kind) {
                 case LegendKey::Kind::Swatch: {
-                    Paint edge{style.region_outline, 1};
+                    Paint edge{e.edge.value_or(style.region_outline), 1};
                     scene.rectangle(ex, cy - kSwatch / 2, kSwatch, kSwatch, &color, &edge, 0.6);
                     break;
                 }
@@ -258,7 +258,7 @@ void LegendLayout::draw(const Box& map_area, Scene& scene) const {
                     const bool circle = e.kind == LegendKey::Kind::Circle;
                     Marker m{static_cast<float>(ex + kSwatch / 2), static_cast<float>(cy),
                              static_cast<float>(circle ? kSwatch : kSwatch * 0.75), circle ? Symbol::Circle : e.symbol,
-                             circle || e.filled, !(circle || e.filled), color, color};
+                             circle || e.filled, !(circle || e.filled) || e.edge, color, Paint{e.edge.value_or(e.color), 1}};
                     scene.add(m);
                     break;
                 }

@@ -148,6 +148,81 @@ TEST_F(PictureTest, RegionsMarkersAndLegendHaveTheColoursOfTheirClassesAndGroups
     EXPECT_TRUE(dark);
 }
 
+// The pixel in the middle of a placed polygon's first edge.
+std::pair<double, double> first_edge(const mh::PlacedItem& item) {
+    return {(item.coords[0] + item.coords[2]) / 2, (item.coords[1] + item.coords[3]) / 2};
+}
+
+// The lowest point of the placed items of `plot`: what is drawn below it
+// is the legend.
+double bottom_of(const std::vector<mh::PlacedItem>& items, const std::string& plot) {
+    double bottom = 0;
+    for (const mh::PlacedItem& item : items)
+        if (item.plot == plot)
+            for (size_t k = 1; k < item.coords.size(); k += 2)
+                bottom = std::max(bottom, item.coords[k] + (item.shape == mh::PlacedItem::Shape::Circle ? 12 : 0));
+    return bottom;
+}
+
+// Attribute maps give fills their colour, and markers, lines and outlines
+// their alternate or own colour; the legend shows what the map draws.
+TEST_F(PictureTest, AttributeMapsColourFillsAndMarksApartAndTheLegendShowsThem) {
+    constexpr uint32_t kYellow = 0xFFFF00, kOrange = 0xFF8000, kPurple = 0x800080;
+    r.write("resp.csv", "id,val,kind\nA,1,x\nB,5,y\nC,9,x\n");
+    r.write("pts.csv", "lon,lat,val,grp\n2.5,2.5,1,a\n1.5,1.5,9,b\n");
+    r.write("classes.csv",
+            "id,min,max,excludemax,color,altcolor\n"
+            "cls,_MIN_,3,1,CXFF0000,CX00FF00\ncls,3,_MAX_,0,CX0000FF,CXFF00FF\n");
+    r.write("dmap.csv",
+            "id,value,fillcolor,linecolor,linethickness,markercolor,markersymbol,markersize\n"
+            "kinds,x,CXFF0000,CX00FF00,6,,,\nkinds,y,CX0000FF,CXFF00FF,6,,,\n"
+            "grp,a,CXFF0000,CXFFFF00,,CX00FFFF,squarefilled,14\ngrp,b,CX0000FF,CXFF8000,,CX800080,squarefilled,14\n");
+    struct Case {
+        const char* what;
+        std::string statements;
+        uint32_t fills[3], outlines[3];   // of regions A, B, C
+        uint32_t marks[2];                // the markers' centres
+        std::vector<uint32_t> legend, not_legend;
+    } cases[] = {
+        {"range classes: fill and alternate colour",
+         "  choromap val / mapid=id rattrid=cls tip=(val) name=\"regions\" lineattrs=(thickness=6px);\n"
+         "  scatter x=lon y=lat / colorresponse=val rattrid=cls markerattrs=(symbol=squarefilled size=14px) "
+         "tip=(val) name=\"pts\";\n"
+         "  keylegend \"pts\";\n",
+         {kRed, kBlue, kBlue}, {kGreen, kMagenta, kMagenta}, {kGreen, kMagenta}, {kGreen, kMagenta}, {kRed, kBlue}},
+        {"discrete values: fill, line and marker attributes",
+         "  choromap kind / mapid=id attrid=kinds tip=(kind) name=\"regions\";\n"
+         "  scatter x=lon y=lat / group=grp attrid=grp tip=(grp) name=\"pts\";\n"
+         "  keylegend \"pts\";\n",
+         {kRed, kBlue, kRed}, {kGreen, kMagenta, kGreen}, {kCyan, kPurple}, {kCyan, kPurple},
+         {kRed, kBlue, kYellow, kOrange}},
+    };
+    for (const Case& c : cases) {
+        ProgramOutcome o = run("options graphsize=400x300;\n", c.statements);
+        ASSERT_EQ(o.codes, std::vector<int32_t>{0}) << c.what << "\n" << o.log;
+        Png png(o.out_dir + "/tervo-1.png");
+        ASSERT_TRUE(png.ok()) << c.what;
+        std::vector<const mh::PlacedItem*> regions, markers;
+        for (const mh::PlacedItem& item : drawn[0].items) (item.plot == "regions" ? regions : markers).push_back(&item);
+        ASSERT_EQ(regions.size(), 3u) << c.what;
+        ASSERT_EQ(markers.size(), 2u) << c.what;
+        for (size_t i = 0; i < 3; ++i) {
+            auto [x, y] = centre(*regions[i]);
+            EXPECT_EQ(png.at(x, y), c.fills[i]) << c.what << ": region " << i;
+            auto [ex, ey] = first_edge(*regions[i]);
+            EXPECT_EQ(png.at(ex, ey), c.outlines[i]) << c.what << ": outline of region " << i;
+        }
+        for (size_t i = 0; i < 2; ++i)
+            EXPECT_EQ(png.at(markers[i]->coords[0], markers[i]->coords[1]), c.marks[i]) << c.what << ": marker " << i;
+        const int legend_top = static_cast<int>(std::max(bottom_of(drawn[0].items, "regions"),
+                                                         bottom_of(drawn[0].items, "pts"))) + 4;
+        for (uint32_t colour : c.legend)
+            EXPECT_TRUE(png.holds(colour, legend_top, png.height())) << c.what << ": legend " << std::hex << colour;
+        for (uint32_t colour : c.not_legend)
+            EXPECT_FALSE(png.holds(colour, legend_top, png.height())) << c.what << ": legend " << std::hex << colour;
+    }
+}
+
 TEST_F(PictureTest, TheSameProgramAndDataGiveTheSameMarkedPng) {
     ProgramOutcome a = run("", kPlots);
     std::string first = file_bytes(a.out_dir + "/tervo-1.png");

@@ -743,10 +743,22 @@ void MapLayout::place(const Box& area, TextMeasure& measure, Scene& scene, std::
                 text.backlight = d.backlight;
                 text.halo = graph_.background;
                 if (p.placed_items) {
+                    // The text's box about its anchor, turned as the text is.
                     TextExtent e = measure.measure(text.text, text.font);
-                    double left = text.h == Anchor::Start ? x : text.h == Anchor::End ? x - e.width : x - e.width / 2;
-                    double top = text.v == Anchor::Start ? y : text.v == Anchor::End ? y - e.height : y - e.height / 2;
-                    record(p, k, PlacedItem::Shape::Rect, {left, top, left + e.width, top + e.height});
+                    double left = text.h == Anchor::Start ? 0 : text.h == Anchor::End ? -e.width : -e.width / 2;
+                    double top = text.v == Anchor::Start ? 0 : text.v == Anchor::End ? -e.height : -e.height / 2;
+                    if (text.angle == 0) {
+                        record(p, k, PlacedItem::Shape::Rect, {x + left, y + top, x + left + e.width, y + top + e.height});
+                    } else {
+                        const double a = -text.angle * kPi / 180, cos_a = std::cos(a), sin_a = std::sin(a);
+                        std::vector<double> corners;
+                        for (auto [u, v] : {std::pair{left, top}, {left + e.width, top}, {left + e.width, top + e.height},
+                                            {left, top + e.height}}) {
+                            corners.push_back(x + u * cos_a - v * sin_a);
+                            corners.push_back(y + u * sin_a + v * cos_a);
+                        }
+                        record(p, k, PlacedItem::Shape::Polygon, std::move(corners));
+                    }
                 }
                 scene.add(std::move(text));
             }

@@ -223,6 +223,58 @@ TEST_F(PictureTest, AttributeMapsColourFillsAndMarksApartAndTheLegendShowsThem) 
     }
 }
 
+// Whether (x, y) lies inside the polygon of `xy` pairs.
+bool inside(const std::vector<double>& xy, double x, double y) {
+    bool in = false;
+    for (size_t i = 0, n = xy.size() / 2, j = n - 1; i < n; j = i++) {
+        double xi = xy[2 * i], yi = xy[2 * i + 1], xj = xy[2 * j], yj = xy[2 * j + 1];
+        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) in = !in;
+    }
+    return in;
+}
+
+// A turned text's area is the turned outline of its text: every drawn
+// pixel of it lies inside, and the outline stands upright for a text
+// turned a quarter.
+TEST_F(PictureTest, ATurnedTextsAreaIsWhereItIsDrawn) {
+    r.write("pts.csv", "lon,lat,name\n1.5,1.5,WWWWWWWWWWWW\n");
+    struct Case {
+        int angle;
+        mh::PlacedItem::Shape shape;
+    } cases[] = {{0, mh::PlacedItem::Shape::Rect}, {90, mh::PlacedItem::Shape::Polygon},
+                 {30, mh::PlacedItem::Shape::Polygon}};
+    for (const Case& c : cases) {
+        ProgramOutcome o =
+            run("options graphsize=400x300;\n", "  choromap;\n  text x=lon y=lat text=name / rotate=" + std::to_string(c.angle) +
+                                                     " textattrs=(color=CX0000FF size=14pt) tip=(name);\n  keylegend \"CHOROMAP\";\n");
+        ASSERT_EQ(o.codes, std::vector<int32_t>{0}) << o.log;
+        Png png(o.out_dir + "/tervo-1.png");
+        ASSERT_TRUE(png.ok());
+        ASSERT_EQ(drawn[0].items.size(), 1u) << c.angle;
+        const mh::PlacedItem& item = drawn[0].items[0];
+        ASSERT_EQ(item.shape, c.shape) << c.angle;
+        std::vector<double> xy = item.coords;
+        if (c.shape == mh::PlacedItem::Shape::Rect) xy = {xy[0], xy[1], xy[2], xy[1], xy[2], xy[3], xy[0], xy[3]};
+        ASSERT_EQ(xy.size(), 8u);
+        double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+        for (size_t i = 0; i < 8; i += 2)
+            x0 = std::min(x0, xy[i]), x1 = std::max(x1, xy[i]), y0 = std::min(y0, xy[i + 1]), y1 = std::max(y1, xy[i + 1]);
+        if (c.angle == 90) {
+            EXPECT_GT(y1 - y0, 3 * (x1 - x0));
+        }
+        int drawn_pixels = 0, outside = 0;
+        for (int y = 0; y < png.height(); ++y)
+            for (int x = 0; x < png.width(); ++x) {
+                uint32_t v = png.at(x, y);
+                if ((v & 0xFF) <= 0xC0 || (v >> 16) >= 0x40) continue;   // not of the blue text
+                ++drawn_pixels;
+                if (!inside(xy, x + 0.5, y + 0.5)) ++outside;
+            }
+        EXPECT_GT(drawn_pixels, 50) << c.angle;
+        EXPECT_EQ(outside, 0) << c.angle;
+    }
+}
+
 TEST_F(PictureTest, TheSameProgramAndDataGiveTheSameMarkedPng) {
     ProgramOutcome a = run("", kPlots);
     std::string first = file_bytes(a.out_dir + "/tervo-1.png");

@@ -231,20 +231,29 @@ struct MapLayout::Prepared {
         }
         return false;
     }
+    // A bubble's outline stays more visible than its fill.
+    double bubble_outline_alpha() const { return std::min(1.0, 1 - plot->transparency + 0.3); }
+    Color bubble_outline(const Look& look) const {
+        return look.outline.value_or(plot->outline_color.value_or(darker(look.color)));
+    }
     // A legend entry in the look of the plot's marks.
     LegendKey key(const std::string& label, const Look& look) const {
         LegendKey key{LegendKey::Kind::Swatch, label, look.color};
         key.edge = look.outline;
+        key.alpha = 1 - plot->transparency;
         if (plot->kind == PlotKind::Scatter) {
             key.kind = LegendKey::Kind::Marker;
+            key.edge_alpha = key.alpha;
             key.symbol = symbol_of(look.group);
             key.filled = filled_of(look.group);
+            if (key.filled) key.edge = darker(look.color);   // as the map outlines a filled marker
         } else if (plot->kind == PlotKind::Series) {
             key.kind = LegendKey::Kind::Line;
             key.dash = dash_of(look.group);
         } else if (plot->kind == PlotKind::Bubble) {
             key.kind = LegendKey::Kind::Circle;
-            if (!key.edge) key.edge = plot->outline_color;
+            key.edge = bubble_outline(look);
+            key.edge_alpha = bubble_outline_alpha();
         }
         return key;
     }
@@ -691,8 +700,7 @@ void MapLayout::place(const Box& area, TextMeasure& measure, Scene& scene, std::
                         m.symbol = Symbol::Circle;
                         m.filled = d.display_fill;
                         m.outline = d.display_outline;
-                        m.stroke = paint(look.outline.value_or(d.outline_color.value_or(darker(c))),
-                                         std::min(1.0, alpha + 0.3));
+                        m.stroke = paint(p.bubble_outline(look), p.bubble_outline_alpha());
                     }
                     // No marker is larger than the picture around it.
                     m.size = std::min(m.size, static_cast<float>(2 * std::max(scene.width, scene.height)));

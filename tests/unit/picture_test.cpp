@@ -223,6 +223,25 @@ TEST_F(PictureTest, AttributeMapsColourFillsAndMarksApartAndTheLegendShowsThem) 
     }
 }
 
+// A translucent plot's legend entries are as translucent as its marks.
+TEST_F(PictureTest, TheLegendOfATranslucentPlotHasTheColourItsMarksShow) {
+    ProgramOutcome o = run("options graphsize=400x300;\n",
+                           "  choromap val / mapid=id rattrid=cls name=\"regions\" tip=(val) transparency=0.5;\n"
+                           "  keylegend \"regions\";\n");
+    ASSERT_EQ(o.codes, std::vector<int32_t>{0}) << o.log;
+    Png png(o.out_dir + "/tervo-1.png");
+    ASSERT_TRUE(png.ok());
+    ASSERT_EQ(drawn[0].items.size(), 3u);
+    const int legend_top = static_cast<int>(bottom_of(drawn[0].items, "regions")) + 4;
+    for (const mh::PlacedItem& region : drawn[0].items) {
+        auto [x, y] = centre(region);
+        const uint32_t shown = png.at(x, y);
+        EXPECT_NE(shown, kRed);
+        EXPECT_NE(shown, kBlue);
+        EXPECT_TRUE(png.holds(shown, legend_top, png.height())) << std::hex << shown;
+    }
+}
+
 // Whether (x, y) lies inside the polygon of `xy` pairs.
 bool inside(const std::vector<double>& xy, double x, double y) {
     bool in = false;

@@ -252,12 +252,22 @@ struct Describer {
         auto blanks = [&] {
             while (*p == ' ') ++p;
         };
-        auto bound = [&](double& v, bool& open, const char* word) {
+        auto word = [&] {
+            std::string w;
+            while ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z')) w += *p++;
+            return upper_text(w);
+        };
+        static const std::pair<const char*, DataBound> kDataBounds[] = {
+            {"MIN", DataBound::Min}, {"MAX", DataBound::Max}, {"NEGMAX", DataBound::NegMax},
+            {"MAXABS", DataBound::MaxAbs}, {"NEGMAXABS", DataBound::NegMaxAbs}};
+        auto bound = [&](double& v, DataBound& data) {
             blanks();
-            if (upper_text(std::string(p, std::min<size_t>(3, std::char_traits<char>::length(p)))) == word) {
-                open = true;
-                p += 3;
-                return true;
+            const char* at = p;
+            if (std::string w = word(); !w.empty()) {
+                for (const auto& [name, b] : kDataBounds)
+                    if (w == name) return data = b, true;
+                p = at;
+                return false;
             }
             char* end = nullptr;
             v = std::strtod(p, &end);
@@ -265,21 +275,32 @@ struct Describer {
             p = end;
             return true;
         };
-        if (!bound(r.low, r.from_min, "MIN")) return not_shown("a Range statement whose bounds it cannot read");
-        // Between the bounds: "<" before the "-" leaves the low one out,
-        // after it the high one.
+        static const std::pair<const char*, RangeClass::Kind> kWholeClasses[] = {
+            {"OTHER", RangeClass::Kind::Other}, {"UNDER", RangeClass::Kind::Under},
+            {"OVER", RangeClass::Kind::Over}, {"MISSING", RangeClass::Kind::Missing}};
         blanks();
-        if (*p == '<') {
-            r.low_included = false;
+        const char* at = p;
+        const std::string first = word();
+        for (const auto& [name, kind] : kWholeClasses)
+            if (first == name) r.kind = kind, r.label = first.substr(0, 1) + lower_text(first.substr(1));
+        if (r.kind == RangeClass::Kind::Bounded) {
+            p = at;
+            if (!bound(r.low, r.low_bound)) return not_shown("a Range statement whose bounds it cannot read");
+            // Between the bounds: "<" before the "-" leaves the low one
+            // out, after it the high one.
+            blanks();
+            if (*p == '<') {
+                r.low_included = false;
+                ++p;
+            }
+            if (*p != '-') return not_shown("a Range statement whose bounds it cannot read");
             ++p;
+            if (*p == '<') {
+                r.high_included = false;
+                ++p;
+            }
+            if (!bound(r.high, r.high_bound)) return not_shown("a Range statement whose bounds it cannot read");
         }
-        if (*p != '-') return not_shown("a Range statement whose bounds it cannot read");
-        ++p;
-        if (*p == '<') {
-            r.high_included = false;
-            ++p;
-        }
-        if (!bound(r.high, r.to_max, "MAX")) return not_shown("a Range statement whose bounds it cannot read");
         for (const Item& it : st.items) {
             if (it.name == "RANGECOLOR") r.color = color(it.value);
             else if (it.name == "RANGEALTCOLOR") r.alt_color = color(it.value);
@@ -289,12 +310,14 @@ struct Describer {
             else if (!it.name.empty()) not_shown("the Range option " + it.written + "=");
         }
         if (r.label.empty()) {
-            auto shown = [](double v) {
+            auto shown = [](double v, DataBound b) {
+                for (const auto& [name, data] : kDataBounds)
+                    if (b == data) return lower_text(name);
                 char buf[64];
                 std::snprintf(buf, sizeof buf, "%.15g", v);
                 return std::string(buf);
             };
-            r.label = (r.from_min ? std::string("min") : shown(r.low)) + " - " + (r.to_max ? "max" : shown(r.high));
+            r.label = shown(r.low, r.low_bound) + " - " + shown(r.high, r.high_bound);
         }
         classes.push_back(std::move(r));
     }
@@ -550,9 +573,25 @@ struct Describer {
 
 bool RangeClass::holds(double v) const {
     if (std::isnan(v)) return false;
-    if (!from_min && (low_included ? v < low : v <= low)) return false;
-    if (to_max) return true;
+    if (kind != Kind::Bounded || std::isnan(v)) return false;
+    if (low_included ? v < low : v <= low) return false;
     return high_included ? v <= high : v < high;
+}
+
+RangeClass RangeClass::over(double lo, double hi) const {
+    RangeClass r = *this;
+    const double largest = std::max(std::abs(lo), std::abs(hi));
+    for (auto [bound, value] : {std::pair{low_bound, &r.low}, {high_bound, &r.high}}) {
+        switch (bound) {
+            case DataBound::None: break;
+            case DataBound::Min: *value = lo; break;
+            case DataBound::Max: *value = hi; break;
+            case DataBound::NegMax: *value = -hi; break;
+            case DataBound::MaxAbs: *value = largest; break;
+            case DataBound::NegMaxAbs: *value = -largest; break;
+        }
+    }
+    return r;
 }
 
 std::string unescape_template_text(const std::string& text) {

@@ -29,9 +29,16 @@ struct AttributeVariable {
     std::string map;   // upper case
 };
 
+// A bound that the response's values give: their minimum, maximum, the
+// maximum's negative, the largest absolute value or its negative.
+enum class DataBound : uint8_t { None, Min, Max, NegMax, MaxAbs, NegMaxAbs };
+
 struct RangeClass {
+    // A class of the values between two bounds, or of the values no other
+    // class holds, those below or above every class, or the missing ones.
+    enum class Kind : uint8_t { Bounded, Other, Under, Over, Missing } kind = Kind::Bounded;
     double low = 0, high = 0;
-    bool from_min = false, to_max = false;   // "min" / "max" bounds
+    DataBound low_bound = DataBound::None, high_bound = DataBound::None;
     bool low_included = true;                // "<-" leaves it out
     bool high_included = true;               // "-<" leaves it out
     // The class's colour fills; its alternate colour, where given, draws
@@ -39,6 +46,10 @@ struct RangeClass {
     std::optional<Color> color, alt_color;
     std::vector<Color> model, alt_model;
     std::string label;
+    // The class with its data bounds made numbers, for values from `lo` to
+    // `hi`.
+    RangeClass over(double lo, double hi) const;
+    // Whether a bounded class whose bounds are numbers holds v.
     bool holds(double v) const;
     bool has_alt() const { return alt_color || !alt_model.empty(); }
 };

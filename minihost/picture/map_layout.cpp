@@ -115,7 +115,7 @@ struct MapLayout::Prepared {
     enum class Coloring { Fixed, Group, Continuous, Classes } coloring = Coloring::Fixed;
     int color_column = -1;
     Color fixed;
-    const std::vector<RangeClass>* classes = nullptr;
+    std::vector<RangeClass> classes;   // with the data's bounds made numbers
     const std::vector<DiscreteEntry>* discrete = nullptr;
     std::unordered_map<std::string, size_t> discrete_index;   // value text -> entry
     KeyMap<size_t> group_of;                                   // value -> group
@@ -188,8 +188,7 @@ struct MapLayout::Prepared {
     Color class_color(const RangeClass& r, const std::vector<Color>& model, const std::optional<Color>& own,
                       double v) const {
         if (model.empty()) return own.value_or(rgb_color(0x808080));
-        double a = r.from_min ? low : r.low, b = r.to_max ? high : r.high;
-        return ramp_color(model, b > a ? (v - a) / (b - a) : 0);
+        return ramp_color(model, r.high > r.low ? (v - r.low) / (r.high - r.low) : 0);
     }
     void class_look(const RangeClass& r, double v, Look& out) const {
         out.color = class_color(r, r.model, r.color, v);
@@ -197,6 +196,26 @@ struct MapLayout::Prepared {
         const Color alt = class_color(r, r.alt_model, r.alt_color, v);
         if (alt_marks()) out.color = alt;
         else out.outline = alt;
+    }
+    // The first class that holds v; else the class of the missing values,
+    // of those below or above every bounded class, or of the others.
+    const RangeClass* class_of(double v) const {
+        using Kind = RangeClass::Kind;
+        auto whole = [&](Kind kind) -> const RangeClass* {
+            for (const RangeClass& r : classes)
+                if (r.kind == kind) return &r;
+            return nullptr;
+        };
+        if (std::isnan(v)) return whole(Kind::Missing);
+        bool below = true, above = true;
+        for (const RangeClass& r : classes) {
+            if (r.holds(v)) return &r;
+            if (r.kind != Kind::Bounded) continue;
+            below = below && v < r.low;
+            above = above && v > r.high;
+        }
+        const RangeClass* edge = below ? whole(Kind::Under) : above ? whole(Kind::Over) : nullptr;
+        return edge ? edge : whole(Kind::Other);
     }
     // False when the row has none (a missing response).
     bool look_of(int64_t k, Look& out) {
@@ -221,12 +240,9 @@ struct MapLayout::Prepared {
             }
             case Coloring::Classes: {
                 double v = table->number(k, color_column);
-                for (const RangeClass& r : *classes)
-                    if (r.holds(v)) {
-                        class_look(r, v, out);
-                        return true;
-                    }
-                return false;
+                const RangeClass* r = class_of(v);
+                if (r) class_look(*r, v, out);
+                return r != nullptr;
             }
         }
         return false;
@@ -325,13 +341,12 @@ MapLayout::MapLayout(Host& host, const GraphDescription& graph, const PictureDat
             const std::string map = attrvar != graph.attribute_variables.end() ? attrvar->second.map : "";
             if (p.color_response.given() && graph.range_maps.count(map)) {
                 pr->coloring = Prepared::Coloring::Classes;
-                pr->classes = &graph.range_maps.at(map);
-                pr->keys.classes = *pr->classes;
+                for (const RangeClass& r : graph.range_maps.at(map)) pr->classes.push_back(r.over(pr->low, pr->high));
+                pr->keys.classes = pr->classes;
                 // A class's entry has its colours at the middle of its range.
-                for (const RangeClass& r : *pr->classes) {
-                    double a = r.from_min ? pr->low : r.low, b = r.to_max ? pr->high : r.high;
+                for (const RangeClass& r : pr->classes) {
                     Prepared::Look look;
-                    pr->class_look(r, (a + b) / 2, look);
+                    pr->class_look(r, (r.low + r.high) / 2, look);
                     pr->keys.entries.push_back(pr->key(r.label, look));
                     pr->keys.ramp.push_back(look.color);
                 }

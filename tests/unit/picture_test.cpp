@@ -223,6 +223,35 @@ TEST_F(PictureTest, AttributeMapsColourFillsAndMarksApartAndTheLegendShowsThem) 
     }
 }
 
+// Classes bounded by what the data gives, and the classes of missing
+// values, of values below or above every class and of any other value.
+TEST_F(PictureTest, RangeClassesOfTheDatasBoundsAndOfTheOtherValuesColourTheirRegions) {
+    constexpr uint32_t kNone = 0xFFFFFF;
+    r.write("resp.csv", "id,val\nA,-4\nB,.\nC,9\n");
+    struct Case {
+        const char* classes;
+        uint32_t fills[3];   // of regions A (-4), B (missing) and C (9)
+    } cases[] = {
+        {"cls,_NEGMAX_,0,CXFF0000\ncls,_MISSING_,,CX00FF00\ncls,_OTHER_,,CX0000FF\n", {kRed, kGreen, kBlue}},
+        {"cls,-2,5,CXFF0000\ncls,_UNDER_,,CX00FF00\ncls,_OVER_,,CX0000FF\n", {kGreen, kNone, kBlue}},
+        {"cls,_NEGMAXABS_,-3,CXFF0000\ncls,3,_MAXABS_,CX0000FF\n", {kRed, kNone, kBlue}},
+    };
+    for (const Case& c : cases) {
+        r.write("classes.csv", std::string("id,min,max,color\n") + c.classes);
+        ProgramOutcome o = run("options graphsize=400x300;\n",
+                               "  choromap val / mapid=id rattrid=cls name=\"regions\" tip=(val);\n");
+        ASSERT_EQ(o.codes, std::vector<int32_t>{0}) << c.classes << "\n" << o.log;
+        EXPECT_EQ(o.log.find("does not show"), std::string::npos) << c.classes << "\n" << o.log;
+        Png png(o.out_dir + "/tervo-1.png");
+        ASSERT_TRUE(png.ok());
+        ASSERT_EQ(drawn[0].items.size(), 3u) << c.classes;
+        for (size_t i = 0; i < 3; ++i) {
+            auto [x, y] = centre(drawn[0].items[i]);
+            EXPECT_EQ(png.at(x, y), c.fills[i]) << c.classes << ": region " << i;
+        }
+    }
+}
+
 // A translucent plot's legend entries are as translucent as its marks.
 TEST_F(PictureTest, TheLegendOfATranslucentPlotHasTheColourItsMarksShow) {
     ProgramOutcome o = run("options graphsize=400x300;\n",

@@ -326,7 +326,8 @@ struct Describer {
         DiscreteEntry e;
         for (const Item& it : st.items) {
             if (it.name.empty() && !it.after_slash) {
-                e.value = unescape_template_text(it.value.text);
+                if (it.value.kind == TemplateToken::Word && upper_text(it.value.text) == "OTHER") e.other = true;
+                else e.value = unescape_template_text(it.value.text);
                 continue;
             }
             std::optional<Color>* target = it.name == "FILLATTRS"       ? &e.fill

@@ -364,8 +364,13 @@ MapLayout::MapLayout(Host& host, const GraphDescription& graph, const PictureDat
                 if (graph.discrete_maps.count(map)) {
                     pr->discrete = &graph.discrete_maps.at(map);
                     for (size_t i = 0; i < pr->discrete->size(); ++i)
-                        pr->discrete_index.emplace((*pr->discrete)[i].value, i);
+                        if (!(*pr->discrete)[i].other) pr->discrete_index.emplace((*pr->discrete)[i].value, i);
                 }
+                // The map's entry for the values it does not list.
+                const auto other = pr->discrete ? std::find_if(pr->discrete->begin(), pr->discrete->end(),
+                                                               [](const DiscreteEntry& e) { return e.other; })
+                                                : std::vector<DiscreteEntry>::const_iterator{};
+                const bool has_other = pr->discrete && other != pr->discrete->end();
                 // Groups in order of first appearance; a value of the
                 // attribute map takes the map's colour, or the style's at
                 // its place in the map.
@@ -380,11 +385,12 @@ MapLayout::MapLayout(Host& host, const GraphDescription& graph, const PictureDat
                     const DiscreteEntry* e = nullptr;
                     std::optional<Color> outline;
                     auto entry = pr->discrete_index.find(label);
-                    if (entry != pr->discrete_index.end()) {
+                    const bool listed = entry != pr->discrete_index.end();
+                    if (listed || has_other) {
                         // Each mark takes the colour of its own attribute
                         // group (fills, markers, lines, texts), else the
                         // style's at the value's place in the map.
-                        place = entry->second;
+                        place = listed ? entry->second : static_cast<size_t>(other - pr->discrete->begin());
                         e = &(*pr->discrete)[place];
                         const std::optional<Color>& own = region || p.kind == PlotKind::Bubble ? e->fill
                                                           : p.kind == PlotKind::Text           ? e->text

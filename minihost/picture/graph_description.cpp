@@ -324,10 +324,13 @@ struct Describer {
 
     void discrete_value(const Statement& st, std::vector<DiscreteEntry>& entries) {
         DiscreteEntry e;
+        int texts = 0;
         for (const Item& it : st.items) {
             if (it.name.empty() && !it.after_slash) {
+                // The missing value's entry holds a blank and the missing
+                // value's symbol.
                 if (it.value.kind == TemplateToken::Word && upper_text(it.value.text) == "OTHER") e.other = true;
-                else e.value = unescape_template_text(it.value.text);
+                else e.value = unescape_template_text(it.value.text), e.missing = ++texts > 1;
                 continue;
             }
             std::optional<Color>* target = it.name == "FILLATTRS"       ? &e.fill

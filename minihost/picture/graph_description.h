@@ -58,7 +58,8 @@ struct RangeClass {
 // groups gives: fills, lines (and outlines), markers and texts.
 struct DiscreteEntry {
     std::string value;
-    bool other = false;   // the entry of every value the map does not list
+    bool other = false;     // the entry of every value the map does not list
+    bool missing = false;   // the entry of the missing value
     std::optional<Color> fill, line, marker, text;
     std::optional<Symbol> symbol;
     bool symbol_filled = false;

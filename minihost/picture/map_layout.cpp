@@ -363,14 +363,20 @@ MapLayout::MapLayout(Host& host, const GraphDescription& graph, const PictureDat
                 pr->coloring = Prepared::Coloring::Group;
                 if (graph.discrete_maps.count(map)) {
                     pr->discrete = &graph.discrete_maps.at(map);
-                    for (size_t i = 0; i < pr->discrete->size(); ++i)
-                        if (!(*pr->discrete)[i].other) pr->discrete_index.emplace((*pr->discrete)[i].value, i);
+                    for (size_t i = 0; i < pr->discrete->size(); ++i) {
+                        const DiscreteEntry& e = (*pr->discrete)[i];
+                        if (!e.other && !e.missing) pr->discrete_index.emplace(e.value, i);
+                    }
                 }
-                // The map's entry for the values it does not list.
-                const auto other = pr->discrete ? std::find_if(pr->discrete->begin(), pr->discrete->end(),
-                                                               [](const DiscreteEntry& e) { return e.other; })
-                                                : std::vector<DiscreteEntry>::const_iterator{};
-                const bool has_other = pr->discrete && other != pr->discrete->end();
+                // The map's entries for the missing value and for the
+                // values it does not list; `none` when it has none.
+                const size_t none = pr->discrete ? pr->discrete->size() : 0;
+                size_t missing_entry = none, other_entry = none;
+                for (size_t i = 0; i < none; ++i) {
+                    const DiscreteEntry& e = (*pr->discrete)[i];
+                    if (e.missing && missing_entry == none) missing_entry = i;
+                    if (e.other && other_entry == none) other_entry = i;
+                }
                 // Groups in order of first appearance; a value of the
                 // attribute map takes the map's colour, or the style's at
                 // its place in the map.
@@ -385,12 +391,15 @@ MapLayout::MapLayout(Host& host, const GraphDescription& graph, const PictureDat
                     const DiscreteEntry* e = nullptr;
                     std::optional<Color> outline;
                     auto entry = pr->discrete_index.find(label);
-                    const bool listed = entry != pr->discrete_index.end();
-                    if (listed || has_other) {
+                    const bool missing = t->numeric(c) ? std::isnan(t->number(k, c)) : t->text(k, c).empty();
+                    size_t found = entry != pr->discrete_index.end() ? entry->second
+                                   : missing && missing_entry != none ? missing_entry
+                                                                      : other_entry;
+                    if (found != none) {
                         // Each mark takes the colour of its own attribute
                         // group (fills, markers, lines, texts), else the
                         // style's at the value's place in the map.
-                        place = listed ? entry->second : static_cast<size_t>(other - pr->discrete->begin());
+                        place = found;
                         e = &(*pr->discrete)[place];
                         const std::optional<Color>& own = region || p.kind == PlotKind::Bubble ? e->fill
                                                           : p.kind == PlotKind::Text           ? e->text

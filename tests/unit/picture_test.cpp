@@ -254,19 +254,29 @@ TEST_F(PictureTest, RangeClassesOfTheDatasBoundsAndOfTheOtherValuesColourTheirRe
 
 // A discrete map's entry for other values colours every value it does
 // not list, and only those.
-TEST_F(PictureTest, TheOtherValuesOfADiscreteMapTakeItsOtherEntry) {
-    r.write("resp.csv", "id,kind\nA,x\nB,y\nC,Other\n");
-    r.write("dmap.csv", "id,value,fillcolor\nkinds,x,CXFF0000\nkinds,_OTHER_,CX0000FF\n");
-    ProgramOutcome o = run("options graphsize=400x300;\n",
-                           "  choromap kind / mapid=id attrid=kinds name=\"regions\" tip=(kind);\n");
-    ASSERT_EQ(o.codes, std::vector<int32_t>{0}) << o.log;
-    Png png(o.out_dir + "/tervo-1.png");
-    ASSERT_TRUE(png.ok());
-    ASSERT_EQ(drawn[0].items.size(), 3u);
-    const uint32_t fills[] = {kRed, kBlue, kBlue};
-    for (size_t i = 0; i < 3; ++i) {
-        auto [x, y] = centre(drawn[0].items[i]);
-        EXPECT_EQ(png.at(x, y), fills[i]) << "region " << i;
+TEST_F(PictureTest, TheMissingAndOtherValuesOfADiscreteMapTakeTheirEntries) {
+    struct Case {
+        const char* responses;
+        uint32_t fills[3];   // of regions A, B and C
+    } cases[] = {
+        {"id,kind\nA,x\nB,y\nC,Other\n", {kRed, kBlue, kBlue}},
+        {"id,kind\nA,x\nB,\nC,z\n", {kRed, kGreen, kBlue}},
+        {"id,kind\nA,1\nB,.\nC,2\n", {kMagenta, kGreen, kBlue}},
+    };
+    r.write("dmap.csv", "id,value,fillcolor\nkinds,x,CXFF0000\nkinds,1,CXFF00FF\nkinds,_OTHER_,CX0000FF\n"
+                        "kinds,_MISSING_,CX00FF00\n");
+    for (const Case& c : cases) {
+        r.write("resp.csv", c.responses);
+        ProgramOutcome o = run("options graphsize=400x300;\n",
+                               "  choromap kind / mapid=id attrid=kinds discrete name=\"regions\" tip=(kind);\n");
+        ASSERT_EQ(o.codes, std::vector<int32_t>{0}) << o.log;
+        Png png(o.out_dir + "/tervo-1.png");
+        ASSERT_TRUE(png.ok());
+        ASSERT_EQ(drawn[0].items.size(), 3u) << c.responses;
+        for (size_t i = 0; i < 3; ++i) {
+            auto [x, y] = centre(drawn[0].items[i]);
+            EXPECT_EQ(png.at(x, y), c.fills[i]) << c.responses << ": region " << i;
+        }
     }
 }
 

@@ -86,6 +86,20 @@ protected:
                          statements + "run;\n",
                      s);
     }
+    // Draws the regions of `statements` (the only placed items, A, B and
+    // C) and probes their insides.
+    void expect_fills(const std::string& statements, const uint32_t (&fills)[3], const std::string& what) {
+        ProgramOutcome o = run("options graphsize=400x300;\n", statements);
+        ASSERT_EQ(o.codes, std::vector<int32_t>{0}) << what << "\n" << o.log;
+        EXPECT_EQ(o.log.find("does not show"), std::string::npos) << what << "\n" << o.log;
+        Png png(o.out_dir + "/tervo-1.png");
+        ASSERT_TRUE(png.ok()) << what;
+        ASSERT_EQ(drawn[0].items.size(), 3u) << what;
+        for (size_t i = 0; i < 3; ++i) {
+            auto [x, y] = centre(drawn[0].items[i]);
+            EXPECT_EQ(png.at(x, y), fills[i]) << what << ": region " << i;
+        }
+    }
     const std::string kPlots =
         "  choromap val / mapid=id rattrid=cls name=\"regions\" tip=(val);\n"
         "  scatter x=lon y=lat / group=grp attrid=grp markerattrs=(symbol=squarefilled size=10px) tip=(grp) "
@@ -238,17 +252,7 @@ TEST_F(PictureTest, RangeClassesOfTheDatasBoundsAndOfTheOtherValuesColourTheirRe
     };
     for (const Case& c : cases) {
         r.write("classes.csv", std::string("id,min,max,color\n") + c.classes);
-        ProgramOutcome o = run("options graphsize=400x300;\n",
-                               "  choromap val / mapid=id rattrid=cls name=\"regions\" tip=(val);\n");
-        ASSERT_EQ(o.codes, std::vector<int32_t>{0}) << c.classes << "\n" << o.log;
-        EXPECT_EQ(o.log.find("does not show"), std::string::npos) << c.classes << "\n" << o.log;
-        Png png(o.out_dir + "/tervo-1.png");
-        ASSERT_TRUE(png.ok());
-        ASSERT_EQ(drawn[0].items.size(), 3u) << c.classes;
-        for (size_t i = 0; i < 3; ++i) {
-            auto [x, y] = centre(drawn[0].items[i]);
-            EXPECT_EQ(png.at(x, y), c.fills[i]) << c.classes << ": region " << i;
-        }
+        expect_fills("  choromap val / mapid=id rattrid=cls tip=(val);\n", c.fills, c.classes);
     }
 }
 
@@ -267,16 +271,7 @@ TEST_F(PictureTest, TheMissingAndOtherValuesOfADiscreteMapTakeTheirEntries) {
                         "kinds,_MISSING_,CX00FF00\n");
     for (const Case& c : cases) {
         r.write("resp.csv", c.responses);
-        ProgramOutcome o = run("options graphsize=400x300;\n",
-                               "  choromap kind / mapid=id attrid=kinds discrete name=\"regions\" tip=(kind);\n");
-        ASSERT_EQ(o.codes, std::vector<int32_t>{0}) << o.log;
-        Png png(o.out_dir + "/tervo-1.png");
-        ASSERT_TRUE(png.ok());
-        ASSERT_EQ(drawn[0].items.size(), 3u) << c.responses;
-        for (size_t i = 0; i < 3; ++i) {
-            auto [x, y] = centre(drawn[0].items[i]);
-            EXPECT_EQ(png.at(x, y), c.fills[i]) << c.responses << ": region " << i;
-        }
+        expect_fills("  choromap kind / mapid=id attrid=kinds discrete tip=(kind);\n", c.fills, c.responses);
     }
 }
 

@@ -252,12 +252,22 @@ struct Describer {
         auto blanks = [&] {
             while (*p == ' ') ++p;
         };
-        auto bound = [&](double& v, bool& open, const char* word) {
+        auto word = [&] {
+            std::string w;
+            while ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z')) w += *p++;
+            return upper_text(w);
+        };
+        static const std::pair<const char*, DataBound> kDataBounds[] = {
+            {"MIN", DataBound::Min}, {"MAX", DataBound::Max}, {"NEGMAX", DataBound::NegMax},
+            {"MAXABS", DataBound::MaxAbs}, {"NEGMAXABS", DataBound::NegMaxAbs}};
+        auto bound = [&](double& v, DataBound& data) {
             blanks();
-            if (upper_text(std::string(p, std::min<size_t>(3, std::char_traits<char>::length(p)))) == word) {
-                open = true;
-                p += 3;
-                return true;
+            const char* at = p;
+            if (std::string w = word(); !w.empty()) {
+                for (const auto& [name, b] : kDataBounds)
+                    if (w == name) return data = b, true;
+                p = at;
+                return false;
             }
             char* end = nullptr;
             v = std::strtod(p, &end);
@@ -265,37 +275,62 @@ struct Describer {
             p = end;
             return true;
         };
-        if (!bound(r.low, r.from_min, "MIN")) return not_shown("a Range statement whose bounds it cannot read");
+        static const std::pair<const char*, RangeClass::Kind> kWholeClasses[] = {
+            {"OTHER", RangeClass::Kind::Other}, {"UNDER", RangeClass::Kind::Under},
+            {"OVER", RangeClass::Kind::Over}, {"MISSING", RangeClass::Kind::Missing}};
         blanks();
-        if (*p == '-') ++p;
-        if (*p == '<') {
-            r.high_included = false;
+        const char* at = p;
+        const std::string first = word();
+        for (const auto& [name, kind] : kWholeClasses)
+            if (first == name) r.kind = kind, r.label = first.substr(0, 1) + lower_text(first.substr(1));
+        if (r.kind == RangeClass::Kind::Bounded) {
+            p = at;
+            if (!bound(r.low, r.low_bound)) return not_shown("a Range statement whose bounds it cannot read");
+            // Between the bounds: "<" before the "-" leaves the low one
+            // out, after it the high one.
+            blanks();
+            if (*p == '<') {
+                r.low_included = false;
+                ++p;
+            }
+            if (*p != '-') return not_shown("a Range statement whose bounds it cannot read");
             ++p;
+            if (*p == '<') {
+                r.high_included = false;
+                ++p;
+            }
+            if (!bound(r.high, r.high_bound)) return not_shown("a Range statement whose bounds it cannot read");
         }
-        if (!bound(r.high, r.to_max, "MAX")) return not_shown("a Range statement whose bounds it cannot read");
         for (const Item& it : st.items) {
             if (it.name == "RANGECOLOR") r.color = color(it.value);
+            else if (it.name == "RANGEALTCOLOR") r.alt_color = color(it.value);
             else if (it.name == "RANGECOLORMODEL") r.model = colors(it.value);
+            else if (it.name == "RANGEALTCOLORMODEL") r.alt_model = colors(it.value);
             else if (it.name == "DISCRETELABEL") r.label = unescape_template_text(it.value.text);
-            else if (it.name == "RANGEALTCOLOR" || it.name == "RANGEALTCOLORMODEL") continue;   // for lines and markers
             else if (!it.name.empty()) not_shown("the Range option " + it.written + "=");
         }
         if (r.label.empty()) {
-            auto shown = [](double v) {
+            auto shown = [](double v, DataBound b) {
+                for (const auto& [name, data] : kDataBounds)
+                    if (b == data) return lower_text(name);
                 char buf[64];
                 std::snprintf(buf, sizeof buf, "%.15g", v);
                 return std::string(buf);
             };
-            r.label = (r.from_min ? std::string("min") : shown(r.low)) + " - " + (r.to_max ? "max" : shown(r.high));
+            r.label = shown(r.low, r.low_bound) + " - " + shown(r.high, r.high_bound);
         }
         classes.push_back(std::move(r));
     }
 
     void discrete_value(const Statement& st, std::vector<DiscreteEntry>& entries) {
         DiscreteEntry e;
+        int texts = 0;
         for (const Item& it : st.items) {
             if (it.name.empty() && !it.after_slash) {
-                e.value = unescape_template_text(it.value.text);
+                // The missing value's entry holds a blank and the missing
+                // value's symbol.
+                if (it.value.kind == TemplateToken::Word && upper_text(it.value.text) == "OTHER") e.other = true;
+                else e.value = unescape_template_text(it.value.text), e.missing = ++texts > 1;
                 continue;
             }
             std::optional<Color>* target = it.name == "FILLATTRS"       ? &e.fill
@@ -307,8 +342,21 @@ struct Describer {
                 if (!it.name.empty()) not_shown("the Value option " + it.written + "=");
                 continue;
             }
-            for (const Item& a : it.value.items)
+            // A style element (GraphData3) gives its colour; the group after
+            // it may change it.
+            element_color(it.value, *target);
+            const std::string group = lower_text(it.written);
+            for (const Item& a : it.value.items) {
                 if (a.name == "COLOR") *target = color(a.value);
+                else if (a.name == "SYMBOL" && target == &e.marker) {
+                    Symbol sym;
+                    if (read_symbol(a.value.text, sym, e.symbol_filled)) e.symbol = sym;
+                    else not_shown("the symbol " + a.value.text);
+                } else if (a.name == "SIZE" && target == &e.marker) e.marker_size = size(a.value, 0);
+                else if (a.name == "THICKNESS" && target == &e.line) e.line_width = size(a.value, 0);
+                else if (a.name == "PATTERN" && target == &e.line) e.dash = line_pattern(a.value.text);
+                else if (!a.name.empty()) not_shown("the Value option " + group + "=(" + lower_text(a.written) + "=)");
+            }
         }
         entries.push_back(std::move(e));
     }
@@ -464,7 +512,11 @@ struct Describer {
                     else if (a.name == "COLOR") p.marker_color = color(a.value);
                     else if (!a.name.empty()) not_shown("the markerattrs option " + a.written + "=");
                 }
-            } else if (n == "LINEATTRS") line_attributes(v, p.line_color, p.line_width, &p.dash, "lineattrs");
+            } else if (n == "LINEATTRS") {
+                // A region's lines are its outlines.
+                line_attributes(v, p.line_color, kind == PlotKind::Region ? p.outline_width : p.line_width, &p.dash,
+                                "lineattrs");
+            }
             else if (n == "OUTLINEATTRS") line_attributes(v, p.outline_color, p.outline_width, nullptr, "outlineattrs");
             else if (n == "EMPTYOUTLINEATTRS") {
                 double w = p.outline_width;
@@ -525,9 +577,25 @@ struct Describer {
 
 bool RangeClass::holds(double v) const {
     if (std::isnan(v)) return false;
-    if (!from_min && v < low) return false;
-    if (to_max) return true;
+    if (kind != Kind::Bounded || std::isnan(v)) return false;
+    if (low_included ? v < low : v <= low) return false;
     return high_included ? v <= high : v < high;
+}
+
+RangeClass RangeClass::over(double lo, double hi) const {
+    RangeClass r = *this;
+    const double largest = std::max(std::abs(lo), std::abs(hi));
+    for (auto [bound, value] : {std::pair{low_bound, &r.low}, {high_bound, &r.high}}) {
+        switch (bound) {
+            case DataBound::None: break;
+            case DataBound::Min: *value = lo; break;
+            case DataBound::Max: *value = hi; break;
+            case DataBound::NegMax: *value = -hi; break;
+            case DataBound::MaxAbs: *value = largest; break;
+            case DataBound::NegMaxAbs: *value = -largest; break;
+        }
+    }
+    return r;
 }
 
 std::string unescape_template_text(const std::string& text) {

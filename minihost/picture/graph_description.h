@@ -29,19 +29,42 @@ struct AttributeVariable {
     std::string map;   // upper case
 };
 
+// A bound that the response's values give: their minimum, maximum, the
+// maximum's negative, the largest absolute value or its negative.
+enum class DataBound : uint8_t { None, Min, Max, NegMax, MaxAbs, NegMaxAbs };
+
 struct RangeClass {
+    // A class of the values between two bounds, or of the values no other
+    // class holds, those below or above every class, or the missing ones.
+    enum class Kind : uint8_t { Bounded, Other, Under, Over, Missing } kind = Kind::Bounded;
     double low = 0, high = 0;
-    bool from_min = false, to_max = false;   // "min" / "max" bounds
+    DataBound low_bound = DataBound::None, high_bound = DataBound::None;
+    bool low_included = true;                // "<-" leaves it out
     bool high_included = true;               // "-<" leaves it out
-    std::optional<Color> color;
-    std::vector<Color> model;                // rangecolormodel=: across the range
+    // The class's colour fills; its alternate colour, where given, draws
+    // markers, lines and outlines. A model runs across the class's range.
+    std::optional<Color> color, alt_color;
+    std::vector<Color> model, alt_model;
     std::string label;
+    // The class with its data bounds made numbers, for values from `lo` to
+    // `hi`.
+    RangeClass over(double lo, double hi) const;
+    // Whether a bounded class whose bounds are numbers holds v.
     bool holds(double v) const;
+    bool has_alt() const { return alt_color || !alt_model.empty(); }
 };
 
+// A value of a discrete attribute map, with what each of its attribute
+// groups gives: fills, lines (and outlines), markers and texts.
 struct DiscreteEntry {
     std::string value;
+    bool other = false;     // the entry of every value the map does not list
+    bool missing = false;   // the entry of the missing value
     std::optional<Color> fill, line, marker, text;
+    std::optional<Symbol> symbol;
+    bool symbol_filled = false;
+    double marker_size = 0, line_width = 0;   // 0: not given
+    std::optional<std::vector<double>> dash;
 };
 
 enum class PlotKind { Region, Scatter, Bubble, Series, Text };

@@ -246,10 +246,10 @@ void LegendLayout::draw(const Box& map_area, Scene& scene) const {
             const double ex = x0 + static_cast<double>(i % static_cast<size_t>(p.columns)) * p.column_width;
             const double ey = y + static_cast<double>(i / static_cast<size_t>(p.columns)) * p.row_height;
             const double cy = ey + p.row_height / 2;
-            const Paint color{e.color, 1};
+            const Paint color{e.color, e.alpha};
             switch (e.kind) {
                 case LegendKey::Kind::Swatch: {
-                    Paint edge{style.region_outline, 1};
+                    Paint edge{e.edge.value_or(style.region_outline), e.edge_alpha};
                     scene.rectangle(ex, cy - kSwatch / 2, kSwatch, kSwatch, &color, &edge, 0.6);
                     break;
                 }
@@ -258,7 +258,7 @@ void LegendLayout::draw(const Box& map_area, Scene& scene) const {
                     const bool circle = e.kind == LegendKey::Kind::Circle;
                     Marker m{static_cast<float>(ex + kSwatch / 2), static_cast<float>(cy),
                              static_cast<float>(circle ? kSwatch : kSwatch * 0.75), circle ? Symbol::Circle : e.symbol,
-                             circle || e.filled, !(circle || e.filled), color, color};
+                             circle || e.filled, !(circle || e.filled) || e.edge, color, Paint{e.edge.value_or(e.color), e.edge ? e.edge_alpha : e.alpha}};
                     scene.add(m);
                     break;
                 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <tuple>
 #include <unordered_map>
 
 #include "core/text.h"
@@ -114,11 +115,15 @@ struct MapLayout::Prepared {
     enum class Coloring { Fixed, Group, Continuous, Classes } coloring = Coloring::Fixed;
     int color_column = -1;
     Color fixed;
-    const std::vector<RangeClass>* classes = nullptr;
+    std::vector<RangeClass> classes;   // with the data's bounds made numbers
     const std::vector<DiscreteEntry>* discrete = nullptr;
     std::unordered_map<std::string, size_t> discrete_index;   // value text -> entry
     KeyMap<size_t> group_of;                                   // value -> group
-    std::vector<Color> group_colors;                          // by group, in order of first appearance
+    // By group, in order of first appearance: its colour, its alternate
+    // (outline) colour, and its entry of the attribute map.
+    std::vector<Color> group_colors;
+    std::vector<std::optional<Color>> group_alts;
+    std::vector<const DiscreteEntry*> group_entries;
     std::vector<std::string> group_labels;
     std::vector<Color> ramp;
     double low = 0, high = 0, size_low = 0, size_high = 0;
@@ -130,52 +135,143 @@ struct MapLayout::Prepared {
     bool placed_items = false;   // has TIP= or URL=
     PlotKeys keys;
 
+    const DiscreteEntry* entry_of(size_t group) const {
+        return coloring == Coloring::Group ? group_entries[group] : nullptr;
+    }
     // A plot of open markers without a symbol of its own cycles through the
-    // group symbols.
+    // group symbols; a group's attribute map entry may give it one.
     Symbol symbol_of(size_t group) const {
+        if (const DiscreteEntry* e = entry_of(group); e && e->symbol) return *e->symbol;
         if (plot->kind != PlotKind::Scatter || plot->filled || plot->symbol != Symbol::Circle ||
-            group_symbols->empty())
+            group_symbols->empty() || coloring != Coloring::Group)
             return plot->symbol;
         return (*group_symbols)[group % group_symbols->size()];
     }
+    bool filled_of(size_t group) const {
+        const DiscreteEntry* e = entry_of(group);
+        return e && e->symbol ? e->symbol_filled : plot->filled;
+    }
+    double marker_size_of(size_t group) const {
+        const DiscreteEntry* e = entry_of(group);
+        return e && e->marker_size > 0 ? e->marker_size : plot->marker_size;
+    }
+    double line_width_of(size_t group) const {
+        const DiscreteEntry* e = entry_of(group);
+        if (e && e->line_width > 0) return e->line_width;
+        return plot->kind == PlotKind::Region ? plot->outline_width : plot->line_width;
+    }
+    // A line's pattern: the map entry's, the plot's, or the graph's
+    // pattern for the group.
+    std::vector<double> dash_of(size_t group) const {
+        if (const DiscreteEntry* e = entry_of(group); e && e->dash) return *e->dash;
+        if (plot->dash.empty() && coloring == Coloring::Group && !group_patterns->empty())
+            return (*group_patterns)[group % group_patterns->size()];
+        return plot->dash;
+    }
     const std::vector<Symbol>* group_symbols = nullptr;
+    const std::vector<std::vector<double>>* group_patterns = nullptr;
 
     bool contrast() const { return plot->kind != PlotKind::Region && plot->kind != PlotKind::Bubble; }
+    // Markers and lines are drawn in a class's alternate colour; regions
+    // and bubbles fill with its colour and outline with the alternate one.
+    bool alt_marks() const { return plot->kind == PlotKind::Scatter || plot->kind == PlotKind::Series; }
 
-    // The colour of row k; false when it has none (a missing response).
-    bool color_of(int64_t k, Color& out) {
+    // How row k is drawn: its colour, the colour of its outline where its
+    // class or group gives one, and its group.
+    struct Look {
+        Color color;
+        std::optional<Color> outline;
+        size_t group = 0;
+    };
+    // The colour a class gives value v: its model's across the class's
+    // range, or its own.
+    Color class_color(const RangeClass& r, const std::vector<Color>& model, const std::optional<Color>& own,
+                      double v) const {
+        if (model.empty()) return own.value_or(rgb_color(0x808080));
+        return ramp_color(model, r.high > r.low ? (v - r.low) / (r.high - r.low) : 0);
+    }
+    void class_look(const RangeClass& r, double v, Look& out) const {
+        out.color = class_color(r, r.model, r.color, v);
+        if (!r.has_alt()) return;
+        const Color alt = class_color(r, r.alt_model, r.alt_color, v);
+        if (alt_marks()) out.color = alt;
+        else out.outline = alt;
+    }
+    // The first class that holds v; else the class of the missing values,
+    // of those below or above every bounded class, or of the others.
+    const RangeClass* class_of(double v) const {
+        using Kind = RangeClass::Kind;
+        auto whole = [&](Kind kind) -> const RangeClass* {
+            for (const RangeClass& r : classes)
+                if (r.kind == kind) return &r;
+            return nullptr;
+        };
+        if (std::isnan(v)) return whole(Kind::Missing);
+        bool below = true, above = true;
+        for (const RangeClass& r : classes) {
+            if (r.holds(v)) return &r;
+            if (r.kind != Kind::Bounded) continue;
+            below = below && v < r.low;
+            above = above && v > r.high;
+        }
+        const RangeClass* edge = below ? whole(Kind::Under) : above ? whole(Kind::Over) : nullptr;
+        return edge ? edge : whole(Kind::Other);
+    }
+    // False when the row has none (a missing response).
+    bool look_of(int64_t k, Look& out) {
+        out = {};
         switch (coloring) {
             case Coloring::Fixed:
-                out = fixed;
+                out.color = fixed;
                 return true;
             case Coloring::Group: {
                 auto g = group_of.find(value_key(*table, k, color_column));
                 if (g == group_of.end()) return false;
-                out = group_colors[g->second];
+                out.group = g->second;
+                out.color = group_colors[g->second];
+                out.outline = group_alts[g->second];
                 return true;
             }
             case Coloring::Continuous: {
                 double v = table->number(k, color_column);
                 if (std::isnan(v)) return false;
-                out = ramp_color(ramp, high > low ? (v - low) / (high - low) : 0.5);
+                out.color = ramp_color(ramp, high > low ? (v - low) / (high - low) : 0.5);
                 return true;
             }
             case Coloring::Classes: {
                 double v = table->number(k, color_column);
-                for (const RangeClass& r : *classes)
-                    if (r.holds(v)) {
-                        if (!r.model.empty()) {
-                            double a = r.from_min ? low : r.low, b = r.to_max ? high : r.high;
-                            out = ramp_color(r.model, b > a ? (v - a) / (b - a) : 0);
-                        } else {
-                            out = r.color.value_or(rgb_color(0x808080));
-                        }
-                        return true;
-                    }
-                return false;
+                const RangeClass* r = class_of(v);
+                if (r) class_look(*r, v, out);
+                return r != nullptr;
             }
         }
         return false;
+    }
+    // A bubble's outline stays more visible than its fill.
+    double bubble_outline_alpha() const { return std::min(1.0, 1 - plot->transparency + 0.3); }
+    Color bubble_outline(const Look& look) const {
+        return look.outline.value_or(plot->outline_color.value_or(darker(look.color)));
+    }
+    // A legend entry in the look of the plot's marks.
+    LegendKey key(const std::string& label, const Look& look) const {
+        LegendKey key{LegendKey::Kind::Swatch, label, look.color};
+        key.edge = look.outline;
+        key.alpha = 1 - plot->transparency;
+        if (plot->kind == PlotKind::Scatter) {
+            key.kind = LegendKey::Kind::Marker;
+            key.edge_alpha = key.alpha;
+            key.symbol = symbol_of(look.group);
+            key.filled = filled_of(look.group);
+            if (key.filled) key.edge = darker(look.color);   // as the map outlines a filled marker
+        } else if (plot->kind == PlotKind::Series) {
+            key.kind = LegendKey::Kind::Line;
+            key.dash = dash_of(look.group);
+        } else if (plot->kind == PlotKind::Bubble) {
+            key.kind = LegendKey::Kind::Circle;
+            key.edge = bubble_outline(look);
+            key.edge_alpha = bubble_outline_alpha();
+        }
+        return key;
     }
 };
 
@@ -197,6 +293,7 @@ MapLayout::MapLayout(Host& host, const GraphDescription& graph, const PictureDat
         auto pr = std::make_unique<Prepared>();
         pr->plot = &p;
         pr->group_symbols = &graph.group_symbols;
+        pr->group_patterns = &graph.group_patterns;
         pr->table = p.data_id == "__MAP__" ? map_ : by_id.count(p.data_id) ? by_id[p.data_id] : nullptr;
         BoundTable* t = pr->table;
         auto col = [&](const ColumnName& c) {
@@ -244,12 +341,14 @@ MapLayout::MapLayout(Host& host, const GraphDescription& graph, const PictureDat
             const std::string map = attrvar != graph.attribute_variables.end() ? attrvar->second.map : "";
             if (p.color_response.given() && graph.range_maps.count(map)) {
                 pr->coloring = Prepared::Coloring::Classes;
-                pr->classes = &graph.range_maps.at(map);
-                pr->keys.classes = *pr->classes;
-                for (const RangeClass& r : *pr->classes) {
-                    Color shown = r.model.empty() ? r.color.value_or(rgb_color(0x808080)) : ramp_color(r.model, 0.5);
-                    pr->keys.entries.push_back({LegendKey::Kind::Swatch, r.label, shown});
-                    pr->keys.ramp.push_back(shown);
+                for (const RangeClass& r : graph.range_maps.at(map)) pr->classes.push_back(r.over(pr->low, pr->high));
+                pr->keys.classes = pr->classes;
+                // A class's entry has its colours at the middle of its range.
+                for (const RangeClass& r : pr->classes) {
+                    Prepared::Look look;
+                    pr->class_look(r, (r.low + r.high) / 2, look);
+                    pr->keys.entries.push_back(pr->key(r.label, look));
+                    pr->keys.ramp.push_back(look.color);
                 }
                 pr->keys.has_scale = true;
             } else if (p.color_response.given() && t->numeric(c)) {
@@ -264,8 +363,19 @@ MapLayout::MapLayout(Host& host, const GraphDescription& graph, const PictureDat
                 pr->coloring = Prepared::Coloring::Group;
                 if (graph.discrete_maps.count(map)) {
                     pr->discrete = &graph.discrete_maps.at(map);
-                    for (size_t i = 0; i < pr->discrete->size(); ++i)
-                        pr->discrete_index.emplace((*pr->discrete)[i].value, i);
+                    for (size_t i = 0; i < pr->discrete->size(); ++i) {
+                        const DiscreteEntry& e = (*pr->discrete)[i];
+                        if (!e.other && !e.missing) pr->discrete_index.emplace(e.value, i);
+                    }
+                }
+                // The map's entries for the missing value and for the
+                // values it does not list; `none` when it has none.
+                const size_t none = pr->discrete ? pr->discrete->size() : 0;
+                size_t missing_entry = none, other_entry = none;
+                for (size_t i = 0; i < none; ++i) {
+                    const DiscreteEntry& e = (*pr->discrete)[i];
+                    if (e.missing && missing_entry == none) missing_entry = i;
+                    if (e.other && other_entry == none) other_entry = i;
                 }
                 // Groups in order of first appearance; a value of the
                 // attribute map takes the map's colour, or the style's at
@@ -278,46 +388,43 @@ MapLayout::MapLayout(Host& host, const GraphDescription& graph, const PictureDat
                     std::string label = t->shown(k, c);
                     size_t place = others;
                     Color color = groups[pr->group_colors.size() % groups.size()];
+                    const DiscreteEntry* e = nullptr;
+                    std::optional<Color> outline;
                     auto entry = pr->discrete_index.find(label);
-                    if (entry != pr->discrete_index.end()) {
-                        place = entry->second;
-                        const DiscreteEntry& e = (*pr->discrete)[place];
-                        std::optional<Color> own = region || p.kind == PlotKind::Bubble ? (e.fill ? e.fill : e.line)
-                                                   : p.kind == PlotKind::Text       ? (e.text ? e.text : e.marker)
-                                                   : p.kind == PlotKind::Series     ? (e.line ? e.line : e.marker)
-                                                                                    : (e.marker ? e.marker : e.fill);
+                    const bool missing = t->numeric(c) ? std::isnan(t->number(k, c)) : t->text(k, c).empty();
+                    size_t found = entry != pr->discrete_index.end() ? entry->second
+                                   : missing && missing_entry != none ? missing_entry
+                                                                      : other_entry;
+                    if (found != none) {
+                        // Each mark takes the colour of its own attribute
+                        // group (fills, markers, lines, texts), else the
+                        // style's at the value's place in the map.
+                        place = found;
+                        e = &(*pr->discrete)[place];
+                        const std::optional<Color>& own = region || p.kind == PlotKind::Bubble ? e->fill
+                                                          : p.kind == PlotKind::Text           ? e->text
+                                                          : p.kind == PlotKind::Series         ? e->line
+                                                                                               : e->marker;
                         color = own.value_or(groups[place % groups.size()]);
+                        if (!pr->contrast()) outline = e->line;
                     } else {
                         ++others;
                         place = others - 1;
                         if (pr->discrete) color = groups[place % groups.size()];
                     }
                     pr->group_colors.push_back(color);
+                    pr->group_alts.push_back(outline);
+                    pr->group_entries.push_back(e);
                     pr->group_labels.push_back(label);
                     order.emplace_back(place, it->second);
                 }
                 std::stable_sort(order.begin(), order.end());
-                for (const auto& [place, g] : order) {
-                    LegendKey key;
-                    key.label = pr->group_labels[g];
-                    key.color = pr->group_colors[g];
-                    if (p.kind == PlotKind::Scatter) {
-                        key.kind = LegendKey::Kind::Marker;
-                        key.symbol = pr->symbol_of(g);
-                        key.filled = p.filled;
-                    } else if (p.kind == PlotKind::Series) {
-                        key.kind = LegendKey::Kind::Line;
-                        key.dash = p.dash;
-                    }
-                    pr->keys.entries.push_back(key);
-                }
+                for (const auto& [place, g] : order)
+                    pr->keys.entries.push_back(
+                        pr->key(pr->group_labels[g], {pr->group_colors[g], pr->group_alts[g], g}));
             }
         } else {
-            LegendKey key{LegendKey::Kind::Swatch, legend_label, pr->fixed};
-            if (p.kind == PlotKind::Scatter) key.kind = LegendKey::Kind::Marker, key.symbol = p.symbol, key.filled = p.filled;
-            if (p.kind == PlotKind::Series) key.kind = LegendKey::Kind::Line, key.dash = p.dash;
-            if (p.kind == PlotKind::Bubble) key.kind = LegendKey::Kind::Circle;
-            pr->keys.entries.push_back(key);
+            pr->keys.entries.push_back(pr->key(legend_label, {pr->fixed, {}, 0}));
         }
         // The sizes a response runs between.
         int sized = p.kind == PlotKind::Bubble ? pr->size : pr->size_response;
@@ -503,34 +610,47 @@ void MapLayout::place(const Box& area, TextMeasure& measure, Scene& scene, std::
                         if (found != response.end() && found->second < 0) found->second = r, --unfound;
                     }
                 }
-                // The outlines are drawn over every fill, two paths for all
-                // the regions: of those with data and of those without.
-                PathShape outlines[2];
-                for (int empty = 0; empty < 2; ++empty) {
-                    outlines[empty].stroke = true;
-                    outlines[empty].width = d.outline_width;
-                    outlines[empty].stroke_paint =
-                        paint(empty ? d.empty_outline_color.value_or(
-                                          d.outline_color.value_or(d.line_color.value_or(style.empty_outline)))
-                                    : d.outline_color.value_or(d.line_color.value_or(style.region_outline)));
-                }
+                // The outlines are drawn over every fill, one path for all
+                // the regions of an outline's look: the plot's for those
+                // with data and for those without, and each that a class or
+                // group gives.
+                const Color plain_outline = d.outline_color.value_or(d.line_color.value_or(style.region_outline));
+                const Color empty_outline = d.empty_outline_color.value_or(
+                    d.outline_color.value_or(d.line_color.value_or(style.empty_outline)));
+                std::vector<PathShape> outlines;
+                std::map<std::tuple<double, double, double, double>, size_t> outline_of;
+                auto outline_path = [&](const Color& c, double width) -> PathShape& {
+                    auto [it, fresh] = outline_of.try_emplace({c.r, c.g, c.b, width}, outlines.size());
+                    if (fresh) {
+                        PathShape o;
+                        o.stroke = true;
+                        o.width = width;
+                        o.stroke_paint = paint(c);
+                        outlines.push_back(std::move(o));
+                    }
+                    return outlines[it->second];
+                };
+                outline_path(plain_outline, d.outline_width);
+                outline_path(empty_outline, d.outline_width);
                 for (const Region& region : regions) {
                     PathShape& path = paths[region.path];
                     const int64_t first = region.first;
                     int64_t row = -1;
-                    Color fill;
+                    Prepared::Look look;
                     bool filled = false;
                     if (!joined) {
                         row = first;
-                        filled = p.table ? p.color_of(first, fill) : (fill = p.fixed, true);
+                        filled = p.table ? p.look_of(first, look) : (look.color = p.fixed, true);
                     } else if (auto r = response.find(region.id); r != response.end() && r->second >= 0) {
                         row = r->second;
-                        filled = p.color_of(row, fill);
+                        filled = p.look_of(row, look);
                     }
                     const bool shown = filled && d.display_fill;
                     path.fill = shown;
-                    path.fill_paint = paint(fill, alpha);
-                    PathShape& outline = outlines[shown ? 0 : 1];
+                    path.fill_paint = paint(look.color, alpha);
+                    PathShape& outline =
+                        filled && look.outline ? outline_path(*look.outline, p.line_width_of(look.group))
+                                               : outline_path(shown ? plain_outline : empty_outline, d.outline_width);
                     const uint32_t offset = static_cast<uint32_t>(outline.points.size() / 2);
                     for (uint32_t start : path.starts) outline.starts.push_back(offset + start);
                     outline.points.insert(outline.points.end(), path.points.begin(), path.points.end());
@@ -559,22 +679,16 @@ void MapLayout::place(const Box& area, TextMeasure& measure, Scene& scene, std::
                 std::vector<PathShape> lines;
                 std::vector<bool> open;
                 for (int64_t k = 0; k < n; ++k) {
-                    Color c;
-                    size_t g = 0;
-                    if (!p.color_of(k, c)) continue;
-                    if (p.coloring == Prepared::Coloring::Group)
-                        g = p.group_of.find(value_key(*t, k, p.color_column))->second;
-                    auto [it, fresh] = line_of.try_emplace(g, lines.size());
+                    Prepared::Look look;
+                    if (!p.look_of(k, look)) continue;
+                    auto [it, fresh] = line_of.try_emplace(look.group, lines.size());
                     if (fresh) {
                         PathShape line;
                         line.closed = false;
                         line.stroke = true;
-                        line.stroke_paint = paint(c, alpha);
-                        line.width = d.line_width;
-                        line.dash = d.dash.empty() && p.coloring == Prepared::Coloring::Group &&
-                                            !graph_.group_patterns.empty()
-                                        ? graph_.group_patterns[g % graph_.group_patterns.size()]
-                                        : d.dash;
+                        line.stroke_paint = paint(look.color, alpha);
+                        line.width = p.line_width_of(look.group);
+                        line.dash = p.dash_of(look.group);
                         lines.push_back(std::move(line));
                         open.push_back(false);
                     }
@@ -595,15 +709,16 @@ void MapLayout::place(const Box& area, TextMeasure& measure, Scene& scene, std::
             for (int64_t k = 0; k < n; ++k) {
                 double lx = t->number(k, p.x), ly = t->number(k, p.y);
                 if (!std::isfinite(lx) || !std::isfinite(ly)) continue;
-                Color c;
-                if (!p.color_of(k, c)) continue;
+                Prepared::Look look;
+                if (!p.look_of(k, look)) continue;
+                const Color c = look.color;
                 const double x = proj.x(lx), y = proj.y(ly);
                 if (d.kind == PlotKind::Scatter || d.kind == PlotKind::Bubble) {
-                    Marker m{static_cast<float>(x), static_cast<float>(y), static_cast<float>(d.marker_size),
-                             d.symbol, d.filled, !d.filled, paint(c, alpha), paint(c, alpha)};
-                    if (p.coloring == Prepared::Coloring::Group)
-                        m.symbol = p.symbol_of(p.group_of.find(value_key(*t, k, p.color_column))->second);
-                    if (d.filled) m.stroke = paint(darker(c), alpha), m.outline = true;
+                    const bool filled = p.filled_of(look.group);
+                    Marker m{static_cast<float>(x), static_cast<float>(y),
+                             static_cast<float>(p.marker_size_of(look.group)), p.symbol_of(look.group), filled,
+                             !filled, paint(c, alpha), paint(c, alpha)};
+                    if (filled) m.stroke = paint(darker(c), alpha), m.outline = true;
                     if (d.kind == PlotKind::Bubble) {
                         double v = p.size >= 0 ? t->number(k, p.size) : std::numeric_limits<double>::quiet_NaN();
                         if (!std::isfinite(v)) continue;
@@ -615,7 +730,7 @@ void MapLayout::place(const Box& area, TextMeasure& measure, Scene& scene, std::
                         m.symbol = Symbol::Circle;
                         m.filled = d.display_fill;
                         m.outline = d.display_outline;
-                        m.stroke = paint(d.outline_color.value_or(darker(c)), std::min(1.0, alpha + 0.3));
+                        m.stroke = paint(p.bubble_outline(look), p.bubble_outline_alpha());
                     }
                     // No marker is larger than the picture around it.
                     m.size = std::min(m.size, static_cast<float>(2 * std::max(scene.width, scene.height)));
@@ -666,10 +781,22 @@ void MapLayout::place(const Box& area, TextMeasure& measure, Scene& scene, std::
                 text.backlight = d.backlight;
                 text.halo = graph_.background;
                 if (p.placed_items) {
+                    // The text's box about its anchor, turned as the text is.
                     TextExtent e = measure.measure(text.text, text.font);
-                    double left = text.h == Anchor::Start ? x : text.h == Anchor::End ? x - e.width : x - e.width / 2;
-                    double top = text.v == Anchor::Start ? y : text.v == Anchor::End ? y - e.height : y - e.height / 2;
-                    record(p, k, PlacedItem::Shape::Rect, {left, top, left + e.width, top + e.height});
+                    double left = text.h == Anchor::Start ? 0 : text.h == Anchor::End ? -e.width : -e.width / 2;
+                    double top = text.v == Anchor::Start ? 0 : text.v == Anchor::End ? -e.height : -e.height / 2;
+                    if (text.angle == 0) {
+                        record(p, k, PlacedItem::Shape::Rect, {x + left, y + top, x + left + e.width, y + top + e.height});
+                    } else {
+                        const double a = -text.angle * kPi / 180, cos_a = std::cos(a), sin_a = std::sin(a);
+                        std::vector<double> corners;
+                        for (auto [u, v] : {std::pair{left, top}, {left + e.width, top}, {left + e.width, top + e.height},
+                                            {left, top + e.height}}) {
+                            corners.push_back(x + u * cos_a - v * sin_a);
+                            corners.push_back(y + u * sin_a + v * cos_a);
+                        }
+                        record(p, k, PlacedItem::Shape::Polygon, std::move(corners));
+                    }
                 }
                 scene.add(std::move(text));
             }

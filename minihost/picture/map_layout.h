@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ struct LegendKey {
     enum class Kind { Swatch, Marker, Line, Circle } kind = Kind::Swatch;
     std::string label;
     Color color;
+    std::optional<Color> edge;   // a swatch's or circle's outline, where the map draws one
+    double alpha = 1, edge_alpha = 1;   // of the colour and of the edge, as the map draws them
     Symbol symbol = Symbol::Circle;
     bool filled = true;
     std::vector<double> dash;

@@ -86,6 +86,20 @@ protected:
                          statements + "run;\n",
                      s);
     }
+    // Draws the regions of `statements` (the only placed items, A, B and
+    // C) and probes their insides.
+    void expect_fills(const std::string& statements, const uint32_t (&fills)[3], const std::string& what) {
+        ProgramOutcome o = run("options graphsize=400x300;\n", statements);
+        ASSERT_EQ(o.codes, std::vector<int32_t>{0}) << what << "\n" << o.log;
+        EXPECT_EQ(o.log.find("does not show"), std::string::npos) << what << "\n" << o.log;
+        Png png(o.out_dir + "/tervo-1.png");
+        ASSERT_TRUE(png.ok()) << what;
+        ASSERT_EQ(drawn[0].items.size(), 3u) << what;
+        for (size_t i = 0; i < 3; ++i) {
+            auto [x, y] = centre(drawn[0].items[i]);
+            EXPECT_EQ(png.at(x, y), fills[i]) << what << ": region " << i;
+        }
+    }
     const std::string kPlots =
         "  choromap val / mapid=id rattrid=cls name=\"regions\" tip=(val);\n"
         "  scatter x=lon y=lat / group=grp attrid=grp markerattrs=(symbol=squarefilled size=10px) tip=(grp) "
@@ -146,6 +160,190 @@ TEST_F(PictureTest, RegionsMarkersAndLegendHaveTheColoursOfTheirClassesAndGroups
     for (int y = 0; y < static_cast<int>(map_top) - 2 && !dark; ++y)
         for (int x = 0; x < png.width() && !dark; ++x) dark = png.at(x, y) < 0x404040 && (png.at(x, y) & 0xFF) < 0x40;
     EXPECT_TRUE(dark);
+}
+
+// The pixel in the middle of a placed polygon's first edge.
+std::pair<double, double> first_edge(const mh::PlacedItem& item) {
+    return {(item.coords[0] + item.coords[2]) / 2, (item.coords[1] + item.coords[3]) / 2};
+}
+
+// The lowest point of the placed items of `plot`: what is drawn below it
+// is the legend.
+double bottom_of(const std::vector<mh::PlacedItem>& items, const std::string& plot) {
+    double bottom = 0;
+    for (const mh::PlacedItem& item : items)
+        if (item.plot == plot)
+            for (size_t k = 1; k < item.coords.size(); k += 2)
+                bottom = std::max(bottom, item.coords[k] + (item.shape == mh::PlacedItem::Shape::Circle ? 12 : 0));
+    return bottom;
+}
+
+// Attribute maps give fills their colour, and markers, lines and outlines
+// their alternate or own colour; the legend shows what the map draws.
+TEST_F(PictureTest, AttributeMapsColourFillsAndMarksApartAndTheLegendShowsThem) {
+    constexpr uint32_t kYellow = 0xFFFF00, kOrange = 0xFF8000, kPurple = 0x800080;
+    r.write("resp.csv", "id,val,kind\nA,1,x\nB,5,y\nC,9,x\n");
+    r.write("pts.csv", "lon,lat,val,grp\n2.5,2.5,1,a\n1.5,1.5,9,b\n");
+    r.write("classes.csv",
+            "id,min,max,excludemax,color,altcolor\n"
+            "cls,_MIN_,3,1,CXFF0000,CX00FF00\ncls,3,_MAX_,0,CX0000FF,CXFF00FF\n");
+    r.write("dmap.csv",
+            "id,value,fillcolor,linecolor,linethickness,markercolor,markersymbol,markersize\n"
+            "kinds,x,CXFF0000,CX00FF00,6,,,\nkinds,y,CX0000FF,CXFF00FF,6,,,\n"
+            "grp,a,CXFF0000,CXFFFF00,,CX00FFFF,squarefilled,14\ngrp,b,CX0000FF,CXFF8000,,CX800080,squarefilled,14\n");
+    struct Case {
+        const char* what;
+        std::string statements;
+        uint32_t fills[3], outlines[3];   // of regions A, B, C
+        uint32_t marks[2];                // the markers' centres
+        std::vector<uint32_t> legend, not_legend;
+    } cases[] = {
+        {"range classes: fill and alternate colour",
+         "  choromap val / mapid=id rattrid=cls tip=(val) name=\"regions\" lineattrs=(thickness=6px);\n"
+         "  scatter x=lon y=lat / colorresponse=val rattrid=cls markerattrs=(symbol=squarefilled size=14px) "
+         "tip=(val) name=\"pts\";\n"
+         "  keylegend \"pts\";\n",
+         {kRed, kBlue, kBlue}, {kGreen, kMagenta, kMagenta}, {kGreen, kMagenta}, {kGreen, kMagenta}, {kRed, kBlue}},
+        {"discrete values: fill, line and marker attributes",
+         "  choromap kind / mapid=id attrid=kinds tip=(kind) name=\"regions\";\n"
+         "  scatter x=lon y=lat / group=grp attrid=grp tip=(grp) name=\"pts\";\n"
+         "  keylegend \"pts\";\n",
+         {kRed, kBlue, kRed}, {kGreen, kMagenta, kGreen}, {kCyan, kPurple}, {kCyan, kPurple},
+         {kRed, kBlue, kYellow, kOrange}},
+    };
+    for (const Case& c : cases) {
+        ProgramOutcome o = run("options graphsize=400x300;\n", c.statements);
+        ASSERT_EQ(o.codes, std::vector<int32_t>{0}) << c.what << "\n" << o.log;
+        Png png(o.out_dir + "/tervo-1.png");
+        ASSERT_TRUE(png.ok()) << c.what;
+        std::vector<const mh::PlacedItem*> regions, markers;
+        for (const mh::PlacedItem& item : drawn[0].items) (item.plot == "regions" ? regions : markers).push_back(&item);
+        ASSERT_EQ(regions.size(), 3u) << c.what;
+        ASSERT_EQ(markers.size(), 2u) << c.what;
+        for (size_t i = 0; i < 3; ++i) {
+            auto [x, y] = centre(*regions[i]);
+            EXPECT_EQ(png.at(x, y), c.fills[i]) << c.what << ": region " << i;
+            auto [ex, ey] = first_edge(*regions[i]);
+            EXPECT_EQ(png.at(ex, ey), c.outlines[i]) << c.what << ": outline of region " << i;
+        }
+        for (size_t i = 0; i < 2; ++i)
+            EXPECT_EQ(png.at(markers[i]->coords[0], markers[i]->coords[1]), c.marks[i]) << c.what << ": marker " << i;
+        const int legend_top = static_cast<int>(std::max(bottom_of(drawn[0].items, "regions"),
+                                                         bottom_of(drawn[0].items, "pts"))) + 4;
+        for (uint32_t colour : c.legend)
+            EXPECT_TRUE(png.holds(colour, legend_top, png.height())) << c.what << ": legend " << std::hex << colour;
+        for (uint32_t colour : c.not_legend)
+            EXPECT_FALSE(png.holds(colour, legend_top, png.height())) << c.what << ": legend " << std::hex << colour;
+    }
+}
+
+// Classes bounded by what the data gives, and the classes of missing
+// values, of values below or above every class and of any other value.
+TEST_F(PictureTest, RangeClassesOfTheDatasBoundsAndOfTheOtherValuesColourTheirRegions) {
+    constexpr uint32_t kNone = 0xFFFFFF;
+    r.write("resp.csv", "id,val\nA,-4\nB,.\nC,9\n");
+    struct Case {
+        const char* classes;
+        uint32_t fills[3];   // of regions A (-4), B (missing) and C (9)
+    } cases[] = {
+        {"cls,_NEGMAX_,0,CXFF0000\ncls,_MISSING_,,CX00FF00\ncls,_OTHER_,,CX0000FF\n", {kRed, kGreen, kBlue}},
+        {"cls,-2,5,CXFF0000\ncls,_UNDER_,,CX00FF00\ncls,_OVER_,,CX0000FF\n", {kGreen, kNone, kBlue}},
+        {"cls,_NEGMAXABS_,-3,CXFF0000\ncls,3,_MAXABS_,CX0000FF\n", {kRed, kNone, kBlue}},
+    };
+    for (const Case& c : cases) {
+        r.write("classes.csv", std::string("id,min,max,color\n") + c.classes);
+        expect_fills("  choromap val / mapid=id rattrid=cls tip=(val);\n", c.fills, c.classes);
+    }
+}
+
+// A discrete map's entry for other values colours every value it does
+// not list, and only those.
+TEST_F(PictureTest, TheMissingAndOtherValuesOfADiscreteMapTakeTheirEntries) {
+    struct Case {
+        const char* responses;
+        uint32_t fills[3];   // of regions A, B and C
+    } cases[] = {
+        {"id,kind\nA,x\nB,y\nC,Other\n", {kRed, kBlue, kBlue}},
+        {"id,kind\nA,x\nB,\nC,z\n", {kRed, kGreen, kBlue}},
+        {"id,kind\nA,1\nB,.\nC,2\n", {kMagenta, kGreen, kBlue}},
+    };
+    r.write("dmap.csv", "id,value,fillcolor\nkinds,x,CXFF0000\nkinds,1,CXFF00FF\nkinds,_OTHER_,CX0000FF\n"
+                        "kinds,_MISSING_,CX00FF00\n");
+    for (const Case& c : cases) {
+        r.write("resp.csv", c.responses);
+        expect_fills("  choromap kind / mapid=id attrid=kinds discrete tip=(kind);\n", c.fills, c.responses);
+    }
+}
+
+// A translucent plot's legend entries are as translucent as its marks.
+TEST_F(PictureTest, TheLegendOfATranslucentPlotHasTheColourItsMarksShow) {
+    ProgramOutcome o = run("options graphsize=400x300;\n",
+                           "  choromap val / mapid=id rattrid=cls name=\"regions\" tip=(val) transparency=0.5;\n"
+                           "  keylegend \"regions\";\n");
+    ASSERT_EQ(o.codes, std::vector<int32_t>{0}) << o.log;
+    Png png(o.out_dir + "/tervo-1.png");
+    ASSERT_TRUE(png.ok());
+    ASSERT_EQ(drawn[0].items.size(), 3u);
+    const int legend_top = static_cast<int>(bottom_of(drawn[0].items, "regions")) + 4;
+    for (const mh::PlacedItem& region : drawn[0].items) {
+        auto [x, y] = centre(region);
+        const uint32_t shown = png.at(x, y);
+        EXPECT_NE(shown, kRed);
+        EXPECT_NE(shown, kBlue);
+        EXPECT_TRUE(png.holds(shown, legend_top, png.height())) << std::hex << shown;
+    }
+}
+
+// Whether (x, y) lies inside the polygon of `xy` pairs.
+bool inside(const std::vector<double>& xy, double x, double y) {
+    bool in = false;
+    for (size_t i = 0, n = xy.size() / 2, j = n - 1; i < n; j = i++) {
+        double xi = xy[2 * i], yi = xy[2 * i + 1], xj = xy[2 * j], yj = xy[2 * j + 1];
+        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) in = !in;
+    }
+    return in;
+}
+
+// A turned text's area is the turned outline of its text: every drawn
+// pixel of it lies inside, and the outline stands upright for a text
+// turned a quarter.
+TEST_F(PictureTest, ATurnedTextsAreaIsWhereItIsDrawn) {
+    r.write("pts.csv", "lon,lat,name\n1.5,1.5,WWWWWWWWWWWW\n");
+    struct Case {
+        int angle;
+        mh::PlacedItem::Shape shape;
+    } cases[] = {{0, mh::PlacedItem::Shape::Rect}, {90, mh::PlacedItem::Shape::Polygon},
+                 {30, mh::PlacedItem::Shape::Polygon}};
+    for (const Case& c : cases) {
+        ProgramOutcome o =
+            run("options graphsize=400x300;\n", "  choromap;\n  text x=lon y=lat text=name / rotate=" + std::to_string(c.angle) +
+                                                     " textattrs=(color=CX0000FF size=14pt) tip=(name);\n  keylegend \"CHOROMAP\";\n");
+        ASSERT_EQ(o.codes, std::vector<int32_t>{0}) << o.log;
+        Png png(o.out_dir + "/tervo-1.png");
+        ASSERT_TRUE(png.ok());
+        ASSERT_EQ(drawn[0].items.size(), 1u) << c.angle;
+        const mh::PlacedItem& item = drawn[0].items[0];
+        ASSERT_EQ(item.shape, c.shape) << c.angle;
+        std::vector<double> xy = item.coords;
+        if (c.shape == mh::PlacedItem::Shape::Rect) xy = {xy[0], xy[1], xy[2], xy[1], xy[2], xy[3], xy[0], xy[3]};
+        ASSERT_EQ(xy.size(), 8u);
+        double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+        for (size_t i = 0; i < 8; i += 2)
+            x0 = std::min(x0, xy[i]), x1 = std::max(x1, xy[i]), y0 = std::min(y0, xy[i + 1]), y1 = std::max(y1, xy[i + 1]);
+        if (c.angle == 90) {
+            EXPECT_GT(y1 - y0, 3 * (x1 - x0));
+        }
+        int drawn_pixels = 0, outside = 0;
+        for (int y = 0; y < png.height(); ++y)
+            for (int x = 0; x < png.width(); ++x) {
+                uint32_t v = png.at(x, y);
+                if ((v & 0xFF) <= 0xC0 || (v >> 16) >= 0x40) continue;   // not of the blue text
+                ++drawn_pixels;
+                if (!inside(xy, x + 0.5, y + 0.5)) ++outside;
+            }
+        EXPECT_GT(drawn_pixels, 50) << c.angle;
+        EXPECT_EQ(outside, 0) << c.angle;
+    }
 }
 
 TEST_F(PictureTest, TheSameProgramAndDataGiveTheSameMarkedPng) {

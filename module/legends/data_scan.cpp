@@ -157,10 +157,9 @@ bool in_plot_data(const ProcState* state, HostString name) {
            find_variable(state->lookup_data, text, length, &number, 0) == 0;
 }
 
-// The data object describes only the columns it was given. A CHOROMAP
-// response that the plot data also holds was given to the response data's
-// object alone; without this its description fails, the scan ends, and the
-// variables after it get no values and no map.
+// Gives the column to the plot data's object, which describes only the
+// columns it was given: a CHOROMAP response that the plot data also holds
+// may so far belong to the response data's object alone.
 int32_t add_plot_column(ProcState* state, HostString name) {
     if (!state->plot_columns) return -1;
     DataHandle data = state->current_data;
@@ -176,9 +175,8 @@ int32_t add_plot_column(ProcState* state, HostString name) {
     return status;
 }
 
-// Steps 3 and 4: a list and a record per variable of the plot data. Answers
-// the work field's size, or -1 when a variable cannot be described or a
-// call fails.
+// A list and a record per variable of the plot data. Answers the work
+// field's size, or -1 when a variable cannot be described or a call fails.
 int64_t prepare_variables(HostObject* factory, ProcState* state, HostObject* records) {
     HostObject* walk = get_iterator(state->attrvar_list);
     if (!walk) return -1;

@@ -448,6 +448,34 @@ TEST(PictureStyle, SizesReadInTheirUnits) {
     EXPECT_FALSE(mh::read_color("GraphData13:color", c));
 }
 
+// A range map's colours reach the template as the user typed them: the
+// web's colour names colour their regions, in any case.
+TEST_F(PictureTest, WebColourNamesOfARangeMapColourTheirRegions) {
+    r.write("classes.csv", "id,min,max,excludemax,color\ncls,_MIN_,3,1,navy\ncls,3,7,1,LightSlateGrey\n"
+                           "cls,7,_MAX_,0,YELLOWGREEN\n");
+    const uint32_t fills[] = {0x000080, 0x778899, 0x9ACD32};
+    expect_fills("  choromap val / mapid=id rattrid=cls tip=(val);\n", fills, "web colour names");
+}
+
+TEST(PictureStyle, ColoursReadByNameHexOrStyleReference) {
+    struct Case {
+        const char* text;
+        uint32_t rgb;
+    } cases[] = {
+        {"navy", 0x000080},      {"NAVY", 0x000080},      {"aliceblue", 0xF0F8FF},  {"yellowgreen", 0x9ACD32},
+        {"lightgray", 0xD3D3D3}, {"LightGrey", 0xD3D3D3}, {"darkslategrey", 0x2F4F4F}, {"rebeccapurple", 0x663399},
+        {"green", 0x008000},     {"lime", 0x00FF00},      {"CX1a2B3c", 0x1A2B3C},   {"#00ff80", 0x00FF80},
+    };
+    for (const Case& c : cases) {
+        mh::Color color;
+        ASSERT_TRUE(mh::read_color(c.text, color)) << c.text;
+        EXPECT_EQ(color, mh::rgb_color(c.rgb)) << c.text;
+    }
+    mh::Color c;
+    for (const char* unread : {"nosuchcolour", "navyblue", "", "lightgreyy", "a", "zzz", "CX12345", "#12345g"})
+        EXPECT_FALSE(mh::read_color(unread, c)) << unread;
+}
+
 TEST_F(PictureTest, AColourThePictureCannotReadIsDrawnGreyWithAWarning) {
     r.write("classes.csv", "id,min,max,color\ncls,_MIN_,_MAX_,nosuchcolour\n");
     ProgramOutcome o = run("", "  choromap val / mapid=id rattrid=cls tip=(val);\n");

@@ -156,7 +156,12 @@ LegendLayout::LegendLayout(const GraphDescription& graph, const MapLayout& map, 
                 // rows become fewer; what is still higher is cut off at half
                 // that height, so the map keeps at least as much room as the
                 // legend.
-                int columns = n;
+                // No more columns than the narrowest label leaves room for,
+                // so that many entries are laid out in few tries.
+                const double narrowest = *std::min_element(widths.begin(), widths.end());
+                int columns = static_cast<int>(
+                    std::min<double>(n, std::floor((inner + kColumnGap) / (kSwatch + kGap + narrowest + kColumnGap))));
+                columns = std::max(1, columns);
                 while (columns > 1 && lay_out_columns(columns, true) > inner) --columns;
                 bool whole = true;
                 const double least = 4 * l.value_text.font.size;

@@ -156,7 +156,6 @@ int run_command(int argc, char** argv) {
     size_t error_lines = 0;
     {
         mh::Host host(settings);
-        host.log().keep = false;
         for (auto& [name, folder] : libraries) {
             std::error_code ec;
             if (!mh::assign_library(host, name, std::filesystem::absolute(folder, ec).lexically_normal().string(),
@@ -167,6 +166,10 @@ int run_command(int argc, char** argv) {
             return setup_error("ERROR: " + error);
         if (std::string why = mh::Registry::colors_not_used(registry); !why.empty())
             host.log().line("WARNING: The registry file " + settings.registry_file + " of --registry " + why + ".");
+        // The log keeps what is said before the run, for the results page's
+        // first section, and nothing after, so a long program costs no
+        // memory for its log.
+        host.log().keep = false;
         summary = mh::run_program(host, program, module);
         error_lines = host.log().error_lines();
         // Tells a sweep over --fail-alloc where the run's allocations end.

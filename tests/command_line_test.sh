@@ -61,6 +61,18 @@ done <<'CASES'
 --registry bad.reg|2|ERROR: The registry file bad.reg of --registry cannot be used: line 2: the color Red needs six hexadecimal digits RRGGBB, not "red".
 --lib d=lib --lib WORK=lib --registry good.reg|0|
 CASES
+# The WARNING of a registry file that minihost gives before the program
+# runs stands on the results page too, in its first section.
+printf 'mine/Red=102030\n' >"$tmp/inactive.reg"
+(cd "$tmp" && "$minihost" run p.prog --out "$tmp/page" --registry inactive.reg) >"$tmp/out.txt" 2>"$tmp/err"
+status=$?
+why=""
+[ "$status" = 0 ] || why="$why; exit status $status, expected 0"
+says='WARNING: The registry file inactive.reg of --registry has no ACTIVE= line'
+grep -qF -- "$says" "$tmp/out.txt" || why="$why; the log lacks: $says"
+first_section=$(sed -n '/<section/,/<\/section>/p' "$tmp/page/index.html" | sed '/<\/section>/q')
+grep -qF -- "<li class=\"warning\">$says" <<<"$first_section" || why="$why; the page's first section lacks: $says"
+record_result "minihost run --registry: the registry's WARNING on the results page" "$why" "$tmp/page/index.html"
 # A graph that cannot be written: one ERROR with the reason (the operating
 # system's, or why minihost does not write there), no raw host status,
 # return code 112, and no file of the graph left half-written; a link at a

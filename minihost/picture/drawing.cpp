@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -37,18 +38,26 @@ public:
     Texts(const Texts&) = delete;
     Texts& operator=(const Texts&) = delete;
 
-    // Lays `text` out as plain text (never markup) in `font`.
-    PangoLayout* lay_out(const std::string& text, const FontSpec& font, Anchor justify = Anchor::Start) {
+    // Lays `text` out as plain text (never markup) in `font`, within `room`.
+    PangoLayout* lay_out(const std::string& text, const FontSpec& font, Anchor justify, const TextRoom& room) {
         pango_layout_set_font_description(layout_, description(font));
+        const bool bounded = room.width > 0;
+        pango_layout_set_width(layout_, bounded ? static_cast<int>(std::clamp(room.width, 1.0, 1e6) * PANGO_SCALE) : -1);
+        pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_ellipsize(layout_, bounded && room.overflow == TextRoom::Overflow::Cut ? PANGO_ELLIPSIZE_END
+                                                                                               : PANGO_ELLIPSIZE_NONE);
         pango_layout_set_alignment(layout_, justify == Anchor::End      ? PANGO_ALIGN_RIGHT
                                             : justify == Anchor::Middle ? PANGO_ALIGN_CENTER
                                                                         : PANGO_ALIGN_LEFT);
         pango_layout_set_text(layout_, text.data(), static_cast<int>(text.size()));
         return layout_;
     }
-    TextExtent extent() {
+    // The lines' box; `left` is where it begins in the layout, which a
+    // bounded layout aligns its lines within.
+    TextExtent extent(double* left = nullptr) {
         PangoRectangle logical;
         pango_layout_get_extents(layout_, nullptr, &logical);
+        if (left) *left = static_cast<double>(logical.x) / PANGO_SCALE;
         return {static_cast<double>(logical.width) / PANGO_SCALE, static_cast<double>(logical.height) / PANGO_SCALE};
     }
 
@@ -77,8 +86,9 @@ public:
         cairo_destroy(cr_);
         cairo_surface_destroy(surface_);
     }
-    TextExtent measure(const std::string& text, const FontSpec& font) override {
-        texts_.lay_out(text, font);
+    using TextMeasure::measure;
+    TextExtent measure(const std::string& text, const FontSpec& font, const TextRoom& room) override {
+        texts_.lay_out(text, font, Anchor::Start, room);
         return texts_.extent();
     }
 
@@ -215,12 +225,13 @@ private:
 };
 
 void draw_text(cairo_t* cr, Texts& texts, const TextShape& t) {
-    PangoLayout* layout = texts.lay_out(t.text, t.font, t.justify);
-    TextExtent e = texts.extent();
+    PangoLayout* layout = texts.lay_out(t.text, t.font, t.justify, t.room);
+    double left = 0;
+    TextExtent e = texts.extent(&left);
     cairo_save(cr);
     cairo_translate(cr, t.x, t.y);
     if (t.angle != 0) cairo_rotate(cr, -t.angle * M_PI / 180);
-    double dx = t.h == Anchor::Start ? 0 : t.h == Anchor::End ? -e.width : -e.width / 2;
+    double dx = (t.h == Anchor::Start ? 0 : t.h == Anchor::End ? -e.width : -e.width / 2) - left;
     double dy = t.v == Anchor::Start ? 0 : t.v == Anchor::End ? -e.height : -e.height / 2;
     cairo_move_to(cr, dx, dy);
     if (t.backlight > 0) {

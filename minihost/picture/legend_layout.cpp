@@ -8,7 +8,7 @@ namespace mh {
 
 namespace {
 
-constexpr double kSwatch = 12, kGap = 5, kPad = 6, kBar = 12;
+constexpr double kSwatch = 12, kGap = 5, kPad = 6, kBar = 12, kColumnGap = 12;
 
 enum class Side { Bottom, Top, Left, Right, Inside };
 
@@ -60,10 +60,13 @@ struct LegendLayout::Placed {
     Side side = Side::Bottom;
     double w = 0, h = 0, x = 0, y = 0;
     TextExtent title;
+    TextRoom title_room;
     // A discrete legend's entries in columns, or a colour bar.
     std::vector<LegendKey> entries;
     int columns = 1;
-    double column_width = 0, row_height = 0;
+    double row_height = 0;
+    std::vector<double> column_x;      // from the legend's inside edge
+    std::vector<double> column_label;   // each column's room for its labels
     const PlotKeys* scale = nullptr;
     bool vertical = false;
     double bar_length = 0, label_height = 0, label_width = 0;
@@ -80,7 +83,14 @@ LegendLayout::LegendLayout(const GraphDescription& graph, const MapLayout& map, 
                  : l.valign == "top"       ? Side::Top
                                            : Side::Bottom;
         p.vertical = l.orient == "vertical" || (l.orient.empty() && (p.side == Side::Left || p.side == Side::Right));
+        // What the legend may take across: the frame, or half of it beside
+        // the map; a longer title wraps within it.
+        const double inner = std::max(1.0, (vertical_place ? frame.w / 2 : frame.w) - 2 * kPad);
         p.title = l.title.empty() ? TextExtent{} : measure.measure(l.title, l.title_text.font);
+        if (p.title.width > inner) {
+            p.title_room.width = inner;
+            p.title = measure.measure(l.title, l.title_text.font, p.title_room);
+        }
         const double title_h = l.title.empty() ? 0 : p.title.height + 3;
         for (const std::string& name : l.plots) {
             const PlotKeys* keys = map.keys(name);
@@ -109,23 +119,73 @@ LegendLayout::LegendLayout(const GraphDescription& graph, const MapLayout& map, 
                 p.h = kPad * 2 + title_h + kBar + 2 + p.label_height;
             }
         } else if (!p.entries.empty()) {
-            double widest = 0;
+            std::vector<double> widths;
             for (const LegendKey& k : p.entries) {
                 TextExtent e = measure.measure(k.label, l.value_text.font);
-                widest = std::max(widest, e.width);
+                widths.push_back(e.width);
                 p.row_height = std::max(p.row_height, std::max(kSwatch, e.height) + 4);
             }
-            p.column_width = kSwatch + kGap + widest + 12;
             const int n = static_cast<int>(p.entries.size());
-            int fit = p.vertical ? 1 : std::max(1, static_cast<int>((frame.w - 2 * kPad) / p.column_width));
-            p.columns = std::clamp(l.across > 0 ? l.across : fit, 1, n);
-            int rows = (n + p.columns - 1) / p.columns;
-            p.w = kPad * 2 + std::max(p.title.width, p.columns * p.column_width - 12);
-            p.h = kPad * 2 + title_h + rows * p.row_height;
+            // Entries run along the rows; each column is as wide as its
+            // widest label, or its share of `inner`, the label cut short.
+            auto share_of = [&](int columns) { return (inner - (columns - 1) * kColumnGap) / columns - kSwatch - kGap; };
+            auto lay_out_columns = [&](int columns, bool whole = false) {
+                const double share = share_of(whole ? 1 : columns);
+                p.columns = columns;
+                p.column_label.assign(static_cast<size_t>(columns), 0);
+                for (size_t i = 0; i < widths.size(); ++i) {
+                    double& w = p.column_label[i % static_cast<size_t>(columns)];
+                    w = std::max(w, std::min(widths[i], std::max(1.0, share)));
+                }
+                p.column_x.clear();
+                double x = 0;
+                for (double w : p.column_label) {
+                    p.column_x.push_back(x);
+                    x += kSwatch + kGap + w + kColumnGap;
+                }
+                return x - kColumnGap;
+            };
+            auto height = [&](int columns) { return 2 * kPad + title_h + ((n + columns - 1) / columns) * p.row_height; };
+            if (l.across > 0 || p.vertical) {
+                lay_out_columns(std::clamp(l.across > 0 ? l.across : 1, 1, n));
+            } else {
+                // As many columns as fit across with whole labels. While the
+                // legend would take more than half the height between the
+                // titles and the footnotes, more columns, their labels cut
+                // short, as long as a label keeps four em of room and the
+                // rows become fewer; what is still higher is cut off at half
+                // that height, so the map keeps at least as much room as the
+                // legend.
+                // No more columns than the narrowest label leaves room for,
+                // so that many entries are laid out in few tries.
+                const double narrowest = *std::min_element(widths.begin(), widths.end());
+                int columns = static_cast<int>(
+                    std::min<double>(n, std::floor((inner + kColumnGap) / (kSwatch + kGap + narrowest + kColumnGap))));
+                columns = std::max(1, columns);
+                while (columns > 1 && lay_out_columns(columns, true) > inner) --columns;
+                bool whole = true;
+                const double least = 4 * l.value_text.font.size;
+                while (columns < n && height(columns) > frame.h / 2) {
+                    const int rows = (n + columns - 1) / columns;
+                    int more = columns + 1;
+                    while (more < n && (n + more - 1) / more == rows) ++more;
+                    if (share_of(more) < least) break;
+                    columns = more;
+                    whole = false;
+                }
+                lay_out_columns(columns, whole);
+            }
+            double across = p.column_x.back() + kSwatch + kGap + p.column_label.back();
+            p.w = kPad * 2 + std::max(p.title.width, across);
+            p.h = height(p.columns);
         } else {
             continue;
         }
-        p.w = std::min(p.w, frame.w);
+        // Within the picture, and a legend above or below the map no
+        // higher than half the room there: what is more is cut off.
+        p.w = std::min(p.w, inner + 2 * kPad);
+        if (p.side == Side::Top || p.side == Side::Bottom) p.h = std::min(p.h, frame.h / 2);
+        p.h = std::min(p.h, frame.h);
         // Outside legends take their room from the frame's side.
         const double gap = 4;
         auto across = [&](double x0, double width) {
@@ -181,13 +241,17 @@ void LegendLayout::draw(const Box& map_area, Scene& scene) const {
             Paint border{style.legend_border, 1};
             scene.rectangle(p.x + 0.5, p.y + 0.5, p.w - 1, p.h - 1, nullptr, &border);
         }
+        scene.clip(p.x, p.y, p.w, p.h);
         double y = p.y + kPad;
         if (!l.title.empty()) {
             TextShape t;
             t.text = l.title;
             t.font = l.title_text.font;
             t.color = {l.title_text.color, 1};
-            t.x = p.scale || p.columns > 1 ? p.x + (p.w - p.title.width) / 2 : p.x + kPad;
+            t.room = p.title_room;
+            const bool centred = p.scale || p.columns > 1;
+            t.justify = centred ? Anchor::Middle : Anchor::Start;
+            t.x = centred ? p.x + (p.w - p.title.width) / 2 : p.x + kPad;
             t.y = y;
             scene.add(std::move(t));
             y += p.title.height + 3;
@@ -238,12 +302,14 @@ void LegendLayout::draw(const Box& map_area, Scene& scene) const {
                 scene.add(std::move(tick));
                 scene.add(std::move(label));
             }
+            scene.unclip();
             continue;
         }
         const double x0 = p.x + kPad;
         for (size_t i = 0; i < p.entries.size(); ++i) {
             const LegendKey& e = p.entries[i];
-            const double ex = x0 + static_cast<double>(i % static_cast<size_t>(p.columns)) * p.column_width;
+            const size_t column = i % static_cast<size_t>(p.columns);
+            const double ex = x0 + p.column_x[column];
             const double ey = y + static_cast<double>(i / static_cast<size_t>(p.columns)) * p.row_height;
             const double cy = ey + p.row_height / 2;
             const Paint color{e.color, e.alpha};
@@ -279,11 +345,13 @@ void LegendLayout::draw(const Box& map_area, Scene& scene) const {
             t.text = e.label;
             t.font = l.value_text.font;
             t.color = {l.value_text.color, 1};
+            t.room = {p.column_label[column], TextRoom::Overflow::Cut};
             t.x = ex + kSwatch + kGap;
             t.y = cy;
             t.v = Anchor::Middle;
             scene.add(std::move(t));
         }
+        scene.unclip();
     }
 }
 

@@ -39,12 +39,22 @@ struct Marker {
 
 enum class Anchor : uint8_t { Start, Middle, End };
 
+// The room a text has across: 0 for as wide as it is. A longer text wraps
+// onto more lines (breaking a word only where it must), or is cut short
+// with an ellipsis.
+struct TextRoom {
+    enum class Overflow : uint8_t { Wrap, Cut };
+    double width = 0;
+    Overflow overflow = Overflow::Wrap;
+};
+
 // A text laid out by the drawing file, anchored at (x, y).
 struct TextShape {
     std::string text;           // plain text, lines broken by "\n"
     double x = 0, y = 0;
     Anchor h = Anchor::Start, v = Anchor::Start;
     Anchor justify = Anchor::Start;   // of the lines among themselves
+    TextRoom room;
     FontSpec font;
     Paint color;
     double angle = 0;           // degrees, counter-clockwise
@@ -97,7 +107,9 @@ struct TextExtent {
 class TextMeasure {
 public:
     virtual ~TextMeasure() = default;
-    virtual TextExtent measure(const std::string& text, const FontSpec& font) = 0;
+    // As the text is drawn in `room`: a wrapped text is as high as its lines.
+    virtual TextExtent measure(const std::string& text, const FontSpec& font, const TextRoom& room) = 0;
+    TextExtent measure(const std::string& text, const FontSpec& font) { return measure(text, font, TextRoom{}); }
 };
 
 }  // namespace mh

@@ -52,8 +52,8 @@ struct StyleTable {
 const StyleTable& minihost_style();
 
 // A colour of the template: CXrrggbb, #rrggbb, a style reference
-// (GraphData2:color, TwoColorRamp:endcolor), or one of the few plain names
-// the style knows. False when it cannot be read.
+// (GraphData2:color, TwoColorRamp:endcolor), or a web colour name (navy,
+// lightgray or lightgrey), in any case. False when it cannot be read.
 bool read_color(const std::string& text, Color& out);
 
 // A symbol name of the template (circle, circlefilled, squarefilled, ...);

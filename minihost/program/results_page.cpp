@@ -325,6 +325,9 @@ ResultsPage::ResultsPage(Host& host, const Program& program, size_t limit)
         take(line);
     };
     try {
+        // What the log kept before the run began (the command line's
+        // WARNING of a --registry file, say) opens the first section.
+        take_kept(host_.log().contents());
         body_ = kResultsPageHead;
         body_ += "<title>Results of ";
         append_html(body_, program_.path);
@@ -349,6 +352,21 @@ void ResultsPage::take(const std::string& line) {
     const size_t errors = host_.log().error_lines();
     const char level = errors > errors_seen_ ? 'E' : level_of(line);
     errors_seen_ = errors;
+    keep_message(line, level);
+}
+
+void ResultsPage::take_kept(std::string_view kept) {
+    // Before a run only minihost itself speaks, and its lines begin with
+    // their level, ERROR: included.
+    while (!kept.empty()) {
+        const size_t end = std::min(kept.find('\n'), kept.size());
+        const std::string line(kept.substr(0, end));
+        keep_message(line, begins_with(without_message_id(line), "ERROR:") ? 'E' : level_of(line));
+        kept.remove_prefix(std::min(end + 1, kept.size()));
+    }
+}
+
+void ResultsPage::keep_message(const std::string& line, char level) {
     try {
         if (open_.step < 0) open_.step = 0;
         std::string text = line;

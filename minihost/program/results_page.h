@@ -56,7 +56,7 @@ bool append_image_map(std::string& out, const DrawnGraph& graph, const std::stri
 class ResultsPage {
 public:
     // Writes the page of a run that has begun, and keeps every message of
-    // the log from now on.
+    // the log from now on, and those the log kept before.
     ResultsPage(Host& host, const Program& program, size_t limit = kResultsPageLimit);
     ~ResultsPage();   // the log's sink is its own again
     ResultsPage(const ResultsPage&) = delete;
@@ -101,6 +101,9 @@ private:
     };
 
     void take(const std::string& line);
+    // The lines the log kept before the page began.
+    void take_kept(std::string_view kept);
+    void keep_message(const std::string& line, char level);
     void close_section();
     void append_graph(int k);
     std::string graph_alt(int k) const;

@@ -448,6 +448,138 @@ TEST(PictureStyle, SizesReadInTheirUnits) {
     EXPECT_FALSE(mh::read_color("GraphData13:color", c));
 }
 
+// A range map's colours reach the template as the user typed them: the
+// web's colour names colour their regions, in any case.
+// Whether a pixel is dark, as drawn text is.
+bool dark(uint32_t rgb) { return (rgb >> 16 & 0xFF) < 0x80 && (rgb >> 8 & 0xFF) < 0x80 && (rgb & 0xFF) < 0x80; }
+
+// Whether any pixel of columns [left, right) and rows [top, bottom) is dark.
+bool any_dark(const Png& png, int left, int right, int top, int bottom) {
+    for (int y = std::max(0, top); y < std::min(bottom, png.height()); ++y)
+        for (int x = std::max(0, left); x < std::min(right, png.width()); ++x)
+            if (dark(png.at(x, y))) return true;
+    return false;
+}
+
+// Titles, footnotes and legend labels wider than a small picture wrap or
+// are cut within it: nothing is drawn at its left and right edges.
+TEST_F(PictureTest, TextsWiderThanThePictureStayWithinIt) {
+    const std::string words = "a long text of many words that is much wider than this small picture";
+    r.write("classes.csv", "id,min,max,excludemax,color\ncls,_MIN_,3,1,CXFF0000\ncls,3,_MAX_,0,CX0000FF\n");
+    r.write("resp.csv", "id,val,name\nA,1,short\nB,5,a_single_word_label_that_no_small_picture_has_room_for\nC,9,x\n");
+    struct Case {
+        const char* what;
+        std::string statements;
+    } cases[] = {
+        {"a title and a footnote", "title \"" + words + "\";\nfootnote \"" + words + "\";\n"
+                                   "proc tervo mapdata=map mapresponsedata=resp;\n  choromap / mapid=id;\n"},
+        {"a legend's title and labels", "proc tervo mapdata=map mapresponsedata=resp;\n"
+                                        "  choromap name / mapid=id discrete;\n"
+                                        "  keylegend / title=\"" + words + "\";\n"},
+    };
+    for (const Case& c : cases) {
+        ProgramOutcome o = r.run("options graphsize=300x200;\n" + c.statements + "run;\n");
+        ASSERT_EQ(o.codes, std::vector<int32_t>{0}) << c.what << "\n" << o.log;
+        Png png(o.out_dir + "/tervo-1.png");
+        ASSERT_TRUE(png.ok()) << c.what;
+        EXPECT_TRUE(any_dark(png, 0, 300, 0, 200)) << c.what << ": no text drawn";
+        EXPECT_FALSE(any_dark(png, 0, 3, 0, 200)) << c.what << ": at the left edge";
+        EXPECT_FALSE(any_dark(png, 297, 300, 0, 200)) << c.what << ": at the right edge";
+    }
+}
+
+// A discrete legend lays its entries out in as many columns as fit, below
+// the map.
+TEST_F(PictureTest, ALegendsEntriesStandInColumnsAndLeaveTheMapItsRoom) {
+    const char* colours[] = {"FF0000", "00FF00", "0000FF", "FF00FF", "00FFFF"};
+    std::string classes = "id,min,max,excludemax,color\n";
+    for (int i = 0; i < 5; ++i)
+        classes += "cls," + std::to_string(i * 2) + "," + std::to_string(i * 2 + 2) + ",1,CX" + colours[i] + "\n";
+    r.write("classes.csv", classes);
+    struct Case {
+        const char* size;
+        const char* options;
+    } cases[] = {{"640x480", ""}, {"300x200", ""}, {"300x200", " / title=\"Classes\""}};
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.size) + c.options;
+        ProgramOutcome o = run(std::string("options graphsize=") + c.size + ";\n",
+                               "  choromap val / mapid=id rattrid=cls name=\"regions\";\n  keylegend \"regions\"" +
+                                   std::string(c.options) + ";\n");
+        ASSERT_EQ(o.codes, std::vector<int32_t>{0}) << what << "\n" << o.log;
+        Png png(o.out_dir + "/tervo-1.png");
+        ASSERT_TRUE(png.ok()) << what;
+        // Each swatch's top row: the lowest pixels of its colour are the
+        // swatch's (regions A, B and C stand above the legend).
+        std::vector<int> tops;
+        for (const char* colour : colours) {
+            const uint32_t rgb = static_cast<uint32_t>(std::stoul(colour, nullptr, 16));
+            int bottom = -1;
+            for (int y = png.height() - 1; y >= 0 && bottom < 0; --y)
+                if (png.holds(rgb, y, y + 1)) bottom = y;
+            ASSERT_GE(bottom, 0) << what << ": no swatch of " << colour;
+            int top = bottom;
+            while (top > 0 && png.holds(rgb, top - 1, top)) --top;
+            tops.push_back(top);
+        }
+        for (size_t i = 1; i < tops.size(); ++i) EXPECT_EQ(tops[i], tops[0]) << what << ": entry " << i;
+        // The map's regions stand above the legend, in at least as much room.
+        const double map_bottom = bottom_of(drawn[0].items, "regions");
+        const int legend_top = *std::min_element(tops.begin(), tops.end());
+        EXPECT_LT(map_bottom, legend_top) << what;
+    }
+}
+
+// In a small picture, a legend of long labels takes more columns, cut
+// short, rather than more than half the room the titles leave.
+TEST_F(PictureTest, ASmallPicturesLegendLeavesTheMapHalfItsRoom) {
+    std::string classes = "id,min,max,excludemax,color\n";
+    for (int i = 0; i < 5; ++i)
+        classes += "cls," + std::to_string(i * 200000) + "," + std::to_string(i * 200000 + 200000) +
+                   ".123456,1,CX" + std::string(i % 2 ? "FF0000" : "0000FF") + "\n";
+    r.write("classes.csv", classes);
+    ProgramOutcome o = run("options graphsize=300x200;\n",
+                           "  choromap val / mapid=id rattrid=cls tip=(val) name=\"regions\";\n"
+                           "  keylegend \"regions\" / title=\"Classes\";\n");
+    ASSERT_EQ(o.codes, std::vector<int32_t>{0}) << o.log;
+    Png png(o.out_dir + "/tervo-1.png");
+    ASSERT_TRUE(png.ok());
+    double top = png.height(), bottom = 0;
+    for (const mh::PlacedItem& item : drawn[0].items)
+        for (size_t k = 1; k < item.coords.size(); k += 2) {
+            top = std::min(top, item.coords[k]);
+            bottom = std::max(bottom, item.coords[k]);
+        }
+    // The title band is about 25 pixels: the map keeps half the rest.
+    EXPECT_GE(bottom - top, (png.height() - 25) / 2.0 - 12) << top << " " << bottom;
+    EXPECT_FALSE(any_dark(png, 297, 300, 0, 200));
+}
+
+TEST_F(PictureTest, WebColourNamesOfARangeMapColourTheirRegions) {
+    r.write("classes.csv", "id,min,max,excludemax,color\ncls,_MIN_,3,1,navy\ncls,3,7,1,LightSlateGrey\n"
+                           "cls,7,_MAX_,0,YELLOWGREEN\n");
+    const uint32_t fills[] = {0x000080, 0x778899, 0x9ACD32};
+    expect_fills("  choromap val / mapid=id rattrid=cls tip=(val);\n", fills, "web colour names");
+}
+
+TEST(PictureStyle, ColoursReadByNameHexOrStyleReference) {
+    struct Case {
+        const char* text;
+        uint32_t rgb;
+    } cases[] = {
+        {"navy", 0x000080},      {"NAVY", 0x000080},      {"aliceblue", 0xF0F8FF},  {"yellowgreen", 0x9ACD32},
+        {"lightgray", 0xD3D3D3}, {"LightGrey", 0xD3D3D3}, {"darkslategrey", 0x2F4F4F}, {"rebeccapurple", 0x663399},
+        {"green", 0x008000},     {"lime", 0x00FF00},      {"CX1a2B3c", 0x1A2B3C},   {"#00ff80", 0x00FF80},
+    };
+    for (const Case& c : cases) {
+        mh::Color color;
+        ASSERT_TRUE(mh::read_color(c.text, color)) << c.text;
+        EXPECT_EQ(color, mh::rgb_color(c.rgb)) << c.text;
+    }
+    mh::Color c;
+    for (const char* unread : {"nosuchcolour", "navyblue", "", "lightgreyy", "a", "zzz", "CX12345", "#12345g"})
+        EXPECT_FALSE(mh::read_color(unread, c)) << unread;
+}
+
 TEST_F(PictureTest, AColourThePictureCannotReadIsDrawnGreyWithAWarning) {
     r.write("classes.csv", "id,min,max,color\ncls,_MIN_,_MAX_,nosuchcolour\n");
     ProgramOutcome o = run("", "  choromap val / mapid=id rattrid=cls tip=(val);\n");

@@ -275,6 +275,29 @@ TEST_F(ResultsPageRun, AStepHasItsLinesMessagesByLevelReturnCodeAndGraphs) {
         EXPECT_NE(p.find(part), std::string::npos) << part << "\n" << p;
 }
 
+// What minihost says before the run begins (of its command line) stands in
+// the first section, by level, before what the first statements say.
+TEST_F(ResultsPageRun, MessagesBeforeTheRunOpenTheFirstSection) {
+    host().log().line("WARNING: The registry file c.reg of --registry has no ACTIVE= line.");
+    host().log().line("NOTE: A note <before> the run.");
+    host().log().line("ERROR: An error before the run.");
+    mh::ResultsPage page(host(), program_);
+    page.open_section(1);
+    page.add_lines(2, 4);
+    host().log().line("NOTE: In the step.");
+    page.step_ended(0);
+    page.finish();
+    const std::string p = written();
+    const std::string first =
+        "<h2>Statements outside a step</h2>\n<ul class=\"messages\">\n"
+        "<li class=\"warning\">WARNING: The registry file c.reg of --registry has no ACTIVE= line.</li>\n"
+        "<li class=\"note\">NOTE: A note &lt;before&gt; the run.</li>\n"
+        "<li class=\"error\">ERROR: An error before the run.</li>\n</ul>\n</section>\n<section id=\"step-1\">";
+    EXPECT_NE(p.find(first), std::string::npos) << p;
+    EXPECT_EQ(p.find("ACTIVE="), p.rfind("ACTIVE=")) << "said once\n" << p;
+    EXPECT_NE(p.find("<li class=\"note\">NOTE: In the step.</li>"), std::string::npos) << p;
+}
+
 TEST_F(ResultsPageRun, TheAlternativeTextIsTheDescriptionElseTheFirstTitle) {
     mh::ResultsPage page(host(), program_);
     page.open_section(1);

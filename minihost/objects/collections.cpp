@@ -31,7 +31,10 @@ public:
     }
     void push_back(ArgValue v) {
         size_t k = chunk_of(size_);
-        if (k == chunks_.size()) chunks_.push_back(LargeAllocator<ArgValue>().allocate(chunk_size(k)));
+        if (k == chunks_.size()) {
+            chunks_.reserve(k + 1);   // room to keep the chunk first, so that a chunk made is never lost
+            chunks_.push_back(LargeAllocator<ArgValue>().allocate(chunk_size(k)));
+        }
         new (&chunks_[k][size_ - first_of(k)]) ArgValue(std::move(v));
         ++size_;
     }

@@ -13,6 +13,20 @@ namespace mh {
 
 namespace {
 
+// What cairo and pango make goes however the drawing ends, also when memory
+// runs out on the way (a std container that cannot grow throws).
+struct SurfaceDestroy {
+    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+struct ContextDestroy {
+    void operator()(cairo_t* c) const { cairo_destroy(c); }
+};
+struct FontDescriptionFree {
+    void operator()(PangoFontDescription* d) const { pango_font_description_free(d); }
+};
+using OwnedSurface = std::unique_ptr<cairo_surface_t, SurfaceDestroy>;
+using OwnedContext = std::unique_ptr<cairo_t, ContextDestroy>;
+
 // Glyph outlines and metrics left unhinted, so that a picture is the same
 // whatever the screen settings of the machine.
 void set_font_options(PangoContext* context) {
@@ -66,12 +80,14 @@ private:
         auto key = std::make_tuple(font.family, font.size, font.bold, font.italic);
         auto found = fonts_.find(key);
         if (found != fonts_.end()) return found->second;
-        PangoFontDescription* d = pango_font_description_new();
+        std::unique_ptr<PangoFontDescription, FontDescriptionFree> owned(pango_font_description_new());
+        PangoFontDescription* d = owned.get();
         pango_font_description_set_family(d, font.family.empty() ? "DejaVu Sans" : font.family.c_str());
         pango_font_description_set_absolute_size(d, std::max(1.0, font.size) * PANGO_SCALE);
         pango_font_description_set_weight(d, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
         pango_font_description_set_style(d, font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
         fonts_.emplace(key, d);
+        owned.release();   // the map holds it now
         return d;
     }
     PangoLayout* layout_;
@@ -211,13 +227,16 @@ private:
         auto found = stamps_.find(key);
         if (found != stamps_.end()) return found->second;
         const int centre = static_cast<int>(std::ceil(m.size / 2 + m.width + 1));
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2 * centre + 1, 2 * centre + 1);
-        cairo_t* cr = cairo_create(surface);
-        Marker at = m;
-        at.x = at.y = static_cast<float>(centre);
-        draw_symbol(cr, at);
-        cairo_destroy(cr);
-        return stamps_.emplace(key, Stamp{surface, centre}).first->second;
+        OwnedSurface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2 * centre + 1, 2 * centre + 1));
+        {
+            OwnedContext cr(cairo_create(surface.get()));
+            Marker at = m;
+            at.x = at.y = static_cast<float>(centre);
+            draw_symbol(cr.get(), at);
+        }
+        const Stamp& made = stamps_.emplace(key, Stamp{surface.get(), centre}).first->second;
+        surface.release();   // the map holds it now
+        return made;
     }
     std::map<std::tuple<int, float, bool, bool, float, double, double, double, double, double, double, double, double>,
              Stamp>
@@ -259,28 +278,19 @@ cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned i
     return CAIRO_STATUS_SUCCESS;
 }
 
-// The surface and its context go however the drawing ends, also when
-// memory runs out on the way.
-struct SurfaceDestroy {
-    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-struct ContextDestroy {
-    void operator()(cairo_t* c) const { cairo_destroy(c); }
-};
 
 }  // namespace
 
 std::unique_ptr<TextMeasure> make_text_measure() { return std::make_unique<PangoMeasure>(); }
 
 bool draw_png(const Scene& scene, std::string& png, std::string& why) {
-    std::unique_ptr<cairo_surface_t, SurfaceDestroy> owned_surface(
-        cairo_image_surface_create(CAIRO_FORMAT_RGB24, scene.width, scene.height));
+    OwnedSurface owned_surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, scene.width, scene.height));
     cairo_surface_t* surface = owned_surface.get();
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         why = cairo_status_to_string(cairo_surface_status(surface));
         return false;
     }
-    std::unique_ptr<cairo_t, ContextDestroy> owned_context(cairo_create(surface));
+    OwnedContext owned_context(cairo_create(surface));
     cairo_t* cr = owned_context.get();
     {
         Texts texts(cr);

@@ -252,9 +252,11 @@ int32_t render_graph_request(Host& host, const GraphRequest& request) {
                         " text(s) that are not UTF-8, the first \"" + quoted.first_lossy +
                         "\"; each byte of them that is not UTF-8 is written as U+FFFD.");
     host.log().line("NOTE: Graph " + std::to_string(k) + " was written to " + tmpl.string() + ".");
-    if (draw_graph_picture(host, picture_request(host, request, k)) &&
-        !host.service<DrawnGraphs>().graphs.empty() && !host.service<DrawnGraphs>().graphs.back().picture.empty()) {
-        std::filesystem::path png = dir / host.service<DrawnGraphs>().graphs.back().picture;
+    draw_graph_picture(host, picture_request(host, request, k));
+    // A picture written is the graph's too, also under another name.
+    const std::vector<DrawnGraph>& drawn = host.service<DrawnGraphs>().graphs;
+    if (!drawn.empty() && drawn.back().number == k && !drawn.back().picture.empty()) {
+        std::filesystem::path png = dir / drawn.back().picture;
         host.service<ProtectedFiles>().add_file(png.string(), graph_file_what(png.filename().string()));
     }
     return 0;
